@@ -1,0 +1,39 @@
+#include "common/inputrules.h"
+
+namespace rufblitz {
+
+bool IsMessageCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || u == u'U' || u == u' ' || u == u'-' || u == u'(' ||
+           u == u')';
+}
+
+int CheckMessageCharacters(const QString& text) {
+    for (QChar c : text) {
+        if (!IsMessageCharacter(c)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool MessageKeyPasses(int code, bool backspacePasses) {
+    if (code == 8) {
+        return backspacePasses;
+    }
+    return code > 0 && code < 0x10000 && IsMessageCharacter(QChar(code));
+}
+
+bool IsDecimalNumber(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace rufblitz {
+
+inline const QString AllowedCharactersMessage =
+    QStringLiteral("Folgende Zeichen sind erlaubt: 1234567890 U - ( ) <Leer>");
+inline constexpr int MaxMessageLength = 15;
+inline constexpr int MaxNumberLength = 7;
+
+// A message may hold the digits, capital U, blank, "-", "(" and ")".
+bool IsMessageCharacter(QChar c);
+
+// 0 when every character is allowed (also for ""), 1 at the first one that is not.
+int CheckMessageCharacters(const QString& text);
+
+// The key filter of a message box: a typed character code passes when it is a message
+// character, or Backspace (8) when `backspacePasses`.
+bool MessageKeyPasses(int code, bool backspacePasses = true);
+
+// "numeric" for pager numbers and postal codes: one or more decimal digits and nothing else
+// (no sign, separator or blank).
+bool IsDecimalNumber(const QString& text);
+
+}  // namespace rufblitz

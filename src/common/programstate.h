@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/eventpump.h"
+#include "platform/help.h"
+#include "platform/serialport.h"
+#include "storage/log.h"
+#include "storage/settings.h"
+
+namespace rufblitz {
+
+class MainWindowLink;
+
+inline const QString VersionString = QStringLiteral("Rufblitz 1.20_19.06.1995");
+// "Rufblitz 1.20": the part before the first "_", the main window's title.
+QString ProductAndVersion();
+
+inline const QString Ja = QStringLiteral("ja");
+inline const QString Nein = QStringLiteral("nein");
+// "ja"/"nein" flags count as set only when they equal "ja".
+inline bool IsSet(const QString& flag) {
+    return flag == Ja;
+}
+
+// Fixed pauses of the call sequences, in seconds. The program always uses these values; tests
+// that need hundreds of calls in one run may shorten them.
+struct FixedPauses {
+    double P1 = 1.0;  // after the modem reset
+    double P7 = 7.0;  // after dialling, tone dialling only
+    double P2 = 2.0;  // after the touch-tone log-in and after the message
+    double P3 = 2.0;  // after the password and after the postal code
+};
+
+// The program-wide state: one for the whole run, handed to every window by reference.
+struct ProgramState {
+    ProgramState();
+    ~ProgramState();
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    rufblitz::Settings Settings;
+    QString OutcomeText;
+    int CancelRequested = 0;
+    QString ResponseBuffer;
+    QString ReRegistrationMode;
+    QString LogNumberAsName;
+    QString CallNumber;
+    LogRecord CurrentLogRecord;
+    QString GroupListText;
+
+    // Where the three data files and the help file lie.
+    QString ProgramDirectory;
+    QString IniPath() const;
+    QString BookPath() const;
+    QString LogPath() const;
+
+    // Adapters in use; the defaults are the real ones, tests replace them.
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<EventPump> pump;
+    std::function<std::unique_ptr<SerialPort>()> NewSerialPort;
+    HelpEngine* help = nullptr;
+    MainWindowLink* Main = nullptr;
+
+    FixedPauses Pauses;
+
+    // Set when there is no display to ask: message boxes are written to standard error and
+    // answered with their default button.
+    bool Headless = false;
+};
+
+}  // namespace rufblitz

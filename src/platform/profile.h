@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace rufblitz {
+
+// Private-profile (INI) access with the behaviour of the Windows functions the program was
+// written against: section and key names are compared without case, blanks around names and
+// values are ignored, one pair of surrounding quotes is removed from a value, the first match
+// wins, a line without "=" is no value, and a value is cut to 254 characters. Missing file,
+// section or key give `defaultValue`; a key with an empty value gives "".
+QString ReadIniValue(const QString& file, const QString& section, const QString& key,
+                     const QString& defaultValue);
+
+// Creates the file, the section and the key when missing (new key at the end of its section,
+// new section at the end of the file, CR LF line ends) and otherwise replaces the value in its
+// place, keeping every other line byte for byte. Line breaks in `value` are written as blanks
+// so that a value can never add a line. The file is replaced atomically. Returns false when the
+// file could not be written; the old file is then left as it was.
+bool WriteIniValue(const QString& file, const QString& section, const QString& key,
+                   const QString& value);
+
+}  // namespace rufblitz

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QSerialPort;
+
+namespace rufblitz {
+
+// Line parameters parsed from a settings string such as "2400,N,8,1".
+struct SerialSettings {
+    int BaudRate = 2400;
+    char Parity = 'N';  // N, O, E, M or S (upper case)
+    int DataBits = 8;
+    QString StopBits = "1";  // "1", "1.5" or "2"
+};
+
+// Validates a settings string the way a serial-port control does: four comma-separated fields,
+// a standard baud rate, a parity letter N/O/E/M/S in either case, 5-8 data bits and 1, 1.5 or
+// 2 stop bits. Anything else (an empty field among them) is rejected.
+std::optional<SerialSettings> ParseSerialSettings(const QString& settings);
+
+enum class OpenResult {
+    Opened,
+    DeviceUnavailable,  // the device does not exist, is in use or may not be opened
+    Failed,             // anything else; the call goes on and the modem simply never answers
+};
+
+// What the transmission window needs of a serial-port control. Reads and writes never throw and
+// never report: a failing operation on a closed or broken port just does nothing.
+class SerialPort {
+  public:
+    virtual ~SerialPort() = default;
+
+    // COM port number 1-4; false when rejected.
+    virtual bool SetCommPort(int number) = 0;
+    // Settings string as above; false when rejected (the previous value stays).
+    virtual bool SetSettings(const QString& settings) = 0;
+    // A read returns everything received so far.
+    virtual void SetReadAll() = 0;
+    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS and XON/XOFF.
+    virtual void SetHandshaking(int mode) = 0;
+    virtual void SetRtsEnable(bool enable) = 0;
+
+    virtual OpenResult Open() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    // Sends the text as given (Windows-1252).
+    virtual void Write(const QString& text) = 0;
+    // Everything received since the last read, removed from the port (Windows-1252 decoded).
+    virtual QString ReadAll() = 0;
+};
+
+// The real port: QSerialPort on the device that key COMn of section [Ports] in the settings file
+// names (default /dev/ttyS<n-1>). Modem-line operations that a pseudo-terminal does not support
+// fail silently. A port whose device vanishes is closed.
+class QtSerialPort final : public SerialPort {
+  public:
+    explicit QtSerialPort(QString iniPath);
+    ~QtSerialPort() override;
+
+    bool SetCommPort(int number) override;
+    bool SetSettings(const QString& settings) override;
+    void SetReadAll() override;
+    void SetHandshaking(int mode) override;
+    void SetRtsEnable(bool enable) override;
+    OpenResult Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    void Write(const QString& text) override;
+    QString ReadAll() override;
+
+    // The device path that COM port `number` maps to under the settings file `iniPath`.
+    static QString DevicePath(const QString& iniPath, int number);
+
+  private:
+    void Apply();
+
+    QString iniPath_;
+    int commPort_ = 1;
+    SerialSettings settings_;
+    int handshaking_ = 0;
+    bool rts_ = false;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+}  // namespace rufblitz

@@ -1,0 +1,126 @@
+#include "support/scriptedport.h"
+
+#include "platform/clock.h"
+#include "platform/eventpump.h"
+
+namespace rufblitz::test {
+
+ScriptedPort::ScriptedPort(SimulatedClock& clock, SimulatedEventPump& pump)
+    : clock_(clock), pump_(pump) {}
+
+void ScriptedPort::OnCommand(const QString& prefix, QList<Piece> pieces) {
+    rules_.append(Rule{prefix, std::move(pieces)});
+}
+
+QStringList ScriptedPort::Writes() const {
+    QStringList out;
+    for (const Event& e : Events) {
+        if (e.what.startsWith("write:")) {
+            out << e.what.mid(6);
+        }
+    }
+    return out;
+}
+
+qint64 ScriptedPort::WriteTime(int index) const {
+    int i = 0;
+    for (const Event& e : Events) {
+        if (e.what.startsWith("write:") && i++ == index) {
+            return e.atMs;
+        }
+    }
+    return -1;
+}
+
+void ScriptedPort::Log(const QString& what) {
+    Events.append(Event{clock_.ElapsedMs(), what});
+}
+
+bool ScriptedPort::SetCommPort(int number) {
+    Log(QString("port:%1").arg(number));
+    if (number < 1 || number > 4) {
+        return false;
+    }
+    commPort_ = number;
+    return true;
+}
+
+bool ScriptedPort::SetSettings(const QString& settings) {
+    Log("settings:" + settings);
+    if (!ParseSerialSettings(settings)) {
+        return false;
+    }
+    settings_ = settings;
+    return true;
+}
+
+void ScriptedPort::SetReadAll() {
+    readAll_ = true;
+}
+
+void ScriptedPort::SetHandshaking(int mode) {
+    Log(QString("handshaking:%1").arg(mode));
+    handshaking_ = mode;
+}
+
+void ScriptedPort::SetRtsEnable(bool enable) {
+    Log(QString("rts:%1").arg(enable ? 1 : 0));
+    rts_ = enable;
+}
+
+OpenResult ScriptedPort::Open() {
+    Log("open");
+    if (openResult_ == OpenResult::Opened) {
+        open_ = true;
+    }
+    return openResult_;
+}
+
+void ScriptedPort::Close() {
+    Log("close");
+    open_ = false;
+    pending_.clear();
+    ++generation_;
+}
+
+void ScriptedPort::Schedule(qint64 delay, const QString& text) {
+    const quint64 gen = generation_;
+    pump_.After(delay, [this, gen, text] {
+        if (gen == generation_ && open_) {
+            pending_ += text;
+        }
+    });
+}
+
+void ScriptedPort::Write(const QString& text) {
+    Log("write:" + text);
+    if (!open_ || silent_) {
+        return;
+    }
+    if (echo_) {
+        pending_ += text;
+    }
+    for (int i = 0; i < rules_.size(); ++i) {
+        if (text.startsWith(rules_[i].prefix)) {
+            const Rule rule = rules_.takeAt(i);
+            qint64 at = 0;
+            for (const Piece& p : rule.pieces) {
+                at += p.delayMs;
+                Schedule(at, p.text);
+            }
+            return;
+        }
+    }
+    Schedule(DefaultReplyMs, "\r\nOK\r\n");
+}
+
+QString ScriptedPort::ReadAll() {
+    if (!open_) {
+        return {};
+    }
+    QString out;
+    out.swap(pending_);
+    return out;
+}
+
+}  // namespace rufblitz::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "common/programstate.h"
+#include "platform/clock.h"
+#include "platform/eventpump.h"
+
+namespace rufblitz::test {
+
+// A fresh program directory for one test.
+class TempProgramDir {
+  public:
+    TempProgramDir();
+    QString Path() const { return dir_.path(); }
+    QString File(const QString& name) const;
+    QByteArray Read(const QString& name) const;
+    void Write(const QString& name, const QByteArray& bytes) const;
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// Installs a simulated clock and event pump into `state`; they stay owned by the state.
+struct SimulatedTime {
+    explicit SimulatedTime(ProgramState& state,
+                           const QDateTime& start = QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
+    SimulatedClock& clock;
+    SimulatedEventPump& pump;
+};
+
+// Answers message boxes as they appear: each answer waits for the next modal QMessageBox,
+// records its text and presses `button`. Use it before the action that opens the box.
+class MessageBoxAnswerer {
+  public:
+    MessageBoxAnswerer();
+    ~MessageBoxAnswerer();
+    // Queue an answer for the next box.
+    void Answer(QMessageBox::StandardButton button);
+    // Texts of the boxes answered so far, and their icons.
+    QStringList Texts() const;
+    QList<QMessageBox::Icon> Icons() const;
+    int Pending() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs `action` on the event loop after the current one returns (for modal dialogs).
+void Later(std::function<void()> action, int delayMs = 0);
+
+// Waits (real time) until `condition` holds or `timeoutMs` passes; processes events meanwhile.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+}  // namespace rufblitz::test
