@@ -30,6 +30,10 @@ class EditMenu : public QObject {
     // Shows the menu as a popup at the mouse position (the opening rule runs as from the bar).
     void Popup();
 
+    // Ctrl+X, Ctrl+C and Ctrl+V in `edit` go to the menu's commands while they are enabled, as
+    // menu shortcuts take precedence there; while disabled, the box handles them itself.
+    void TakeShortcutsFrom(QWidget* edit);
+
     // The commands, as the menu items run them, on the widget that has the focus.
     void DoCut();
     void DoCopy();

@@ -1,0 +1,267 @@
+#include "common/windowhelpers.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+#include <cstdio>
+
+#include "common/mainwindowlink.h"
+#include "common/programstate.h"
+
+namespace rufblitz {
+
+namespace {
+
+double LogicalDpi(bool x) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return 96.0;
+    }
+    const double dpi = x ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
+    return dpi > 0 ? dpi : 96.0;
+}
+
+int ToPixels(int twips, bool x) {
+    return int(std::lround(twips * LogicalDpi(x) / 1440.0));
+}
+
+// Moves a window by one of its frames. The window manager does it when it can (as a title-bar
+// drag); without one (a bare X server) we follow the mouse ourselves.
+class WindowDragFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* frame = qobject_cast<QWidget*>(watched);
+        if (frame == nullptr) {
+            return false;
+        }
+        QWidget* window = frame->window();
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (QWindow* handle = window->windowHandle();
+                    handle != nullptr && handle->startSystemMove()) {
+                    return true;
+                }
+                dragging_ = true;
+                grab_ = me->globalPosition().toPoint() - window->frameGeometry().topLeft();
+                return true;
+            }
+            case QEvent::MouseMove:
+                if (dragging_) {
+                    window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() -
+                                 grab_);
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                if (dragging_) {
+                    dragging_ = false;
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    bool dragging_ = false;
+    QPoint grab_;
+};
+
+class HelpKeyFilter final : public QObject {
+  public:
+    HelpKeyFilter(ProgramState& state, QObject* parent) : QObject(parent), state_(state) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 || state_.help == nullptr) {
+            return false;
+        }
+        int context = 0;
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            if (QAction* action = menu->activeAction()) {
+                context = HelpContext(action);
+            }
+            if (context == 0) {
+                context = HelpContext(menu->menuAction());
+            }
+        } else {
+            for (QObject* o = QApplication::focusWidget(); o != nullptr && context == 0;
+                 o = o->parent()) {
+                context = HelpContext(o);
+            }
+        }
+        if (context == 0) {
+            return false;
+        }
+        QWidget* owner = state_.Main != nullptr ? state_.Main->Window() : nullptr;
+        state_.help->ShowTopic(context, owner);
+        return true;
+    }
+
+  private:
+    ProgramState& state_;
+};
+
+}  // namespace
+
+int TwipsToPixelsX(int twips) {
+    return ToPixels(twips, true);
+}
+int TwipsToPixelsY(int twips) {
+    return ToPixels(twips, false);
+}
+
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width),
+                        TwipsToPixelsY(height));
+}
+
+void ResizeTwips(QWidget* widget, int width, int height) {
+    widget->setFixedSize(TwipsToPixelsX(width), TwipsToPixelsY(height));
+}
+
+void CentreWindow(QWidget* window) {
+    const QScreen* screen =
+        window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
+}
+
+void ShowHourglass() {
+    if (QApplication::overrideCursor() != nullptr) {
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void ShowNormalPointer() {
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MakeToolWindow(QWidget* window) {
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    ApplyGrey(window);
+}
+
+void ApplyGrey(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    p.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void ApplyDarkBlueText(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    p.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    widget->setPalette(p);
+}
+
+QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString& caption) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(objectName);
+    return frame;
+}
+
+QFrame* MakePanel3D(QWidget* parent, const QString& objectName) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(objectName);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+void EnableWindowDrag(QWidget* frame) {
+    frame->installEventFilter(new WindowDragFilter(frame));
+}
+
+void SetTag(QObject* element, const QString& tag) {
+    element->setProperty("tag", tag);
+}
+QString Tag(const QObject* element) {
+    return element->property("tag").toString();
+}
+
+void SetHelpContext(QObject* element, int context) {
+    element->setProperty("helpContext", context);
+}
+int HelpContext(const QObject* element) {
+    return element->property("helpContext").toInt();
+}
+
+void InstallHelpKey(ProgramState& state) {
+    if (qApp != nullptr) {
+        qApp->installEventFilter(new HelpKeyFilter(state, qApp));
+    }
+}
+
+void SelectAllText() {
+    // Deferred: a mouse click that gave the focus would otherwise place the cursor afterwards.
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit == nullptr) {
+        return;
+    }
+    edit->selectAll();
+    QTimer::singleShot(0, edit, [edit] {
+        if (edit != nullptr && edit->hasFocus()) {
+            edit->selectAll();
+        }
+    });
+}
+
+QMessageBox::StandardButton ShowMessage(ProgramState& state, QWidget* parent, const QString& text,
+                                        MsgIcon icon, MsgButtons buttons) {
+    if (state.Headless) {
+        std::fprintf(stderr, "Rufblitz: %s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+        return buttons == MsgButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Rufblitz"));
+    box.setText(text);
+    switch (icon) {
+        case MsgIcon::Stop:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    if (buttons == MsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
+
+}  // namespace rufblitz
