@@ -67,6 +67,13 @@ struct ProgramState {
 
     FixedPauses Pauses;
 
+    // Attempts that reached the modem dialogue in this run (each one is logged); the command line
+    // tells "nothing was sent" from "a call failed" by it.
+    int CallsAttempted = 0;
+
+    // The transmission window's ring index: it keeps its place from one call to the next.
+    int AnimationRing = 0;
+
     // Set when there is no display to ask: message boxes are written to standard error and
     // answered with their default button.
     bool Headless = false;

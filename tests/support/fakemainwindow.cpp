@@ -1,0 +1,31 @@
+#include "support/fakemainwindow.h"
+
+#include <QVBoxLayout>
+
+#include "common/programstate.h"
+
+namespace rufblitz::test {
+
+FakeMainWindow::FakeMainWindow(ProgramState& state)
+    : Number(new QLineEdit(this)),
+      Message(new QLineEdit(this)),
+      Status(new QLineEdit(this)),
+      state_(state) {
+    Number->setObjectName(QStringLiteral("txtEmpfängernummer"));
+    Message->setObjectName(QStringLiteral("txtNachricht"));
+    Status->setObjectName(QStringLiteral("txtStatus"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Number);
+    layout->addWidget(Message);
+    layout->addWidget(Status);
+    Menu = new rufblitz::EditMenu(state, this, nullptr);
+    state.Main = this;
+}
+
+FakeMainWindow::~FakeMainWindow() {
+    if (state_.Main == this) {
+        state_.Main = nullptr;
+    }
+}
+
+}  // namespace rufblitz::test
