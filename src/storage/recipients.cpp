@@ -1,0 +1,188 @@
+#include "storage/recipients.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+#include "platform/cp1252.h"
+
+namespace rufblitz {
+
+namespace {
+
+constexpr int NameWidth = 30;
+constexpr int NumberWidth = 7;
+constexpr int MessageWidth = 15;
+constexpr int RecordNumberWidth = 6;
+constexpr int NumberOffset = NameWidth;
+constexpr int MessageOffset = NumberOffset + NumberWidth;
+constexpr int RecordNumberOffset = MessageOffset + MessageWidth;
+
+QByteArray Field(const QString& text, int width) {
+    QByteArray bytes = EncodeCp1252(text).left(width);
+    bytes.append(width - bytes.size(), ' ');
+    return bytes;
+}
+
+QString WithoutTrailingBlanks(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ') {
+        --end;
+    }
+    text.truncate(end);
+    return text;
+}
+
+bool IsFree(const QString& name) {
+    return name.contains(FreeSlotMarker);
+}
+
+// The whole file; empty when there is none (created empty when `create`). Nothing when an
+// existing file cannot be read, so that no write replaces bytes we never saw.
+std::optional<QByteArray> ReadBook(const QString& path, bool create) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        return std::nullopt;
+    }
+    if (create) {
+        QFile fresh(path);
+        fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    return QByteArray();
+}
+
+// Through a temporary file renamed over the book: a crash leaves the old or the new book.
+bool WriteBook(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Slots beyond the 16-bit range are not part of the book; their bytes are kept as they are.
+int SlotCount(const QByteArray& bytes) {
+    return static_cast<int>(
+        qMin<qsizetype>(bytes.size() / RecipientRecordLength, MaxRecipientSlots));
+}
+
+QString NameAt(const QByteArray& bytes, int slot) {
+    const qsizetype offset = qsizetype(slot - 1) * RecipientRecordLength;
+    return DecodeCp1252(QByteArrayView(bytes).sliced(offset, NameWidth));
+}
+
+// The record as it is written at `slot`; the bytes after it stay, so a partial tail is
+// overwritten only as far as the record reaches.
+QByteArray WithRecord(QByteArray bytes, int slot, const RecipientRecord& record) {
+    const qsizetype offset = qsizetype(slot - 1) * RecipientRecordLength;
+    const QByteArray encoded = EncodeRecipientRecord(record);
+    const qsizetype keep = qMin(bytes.size(), offset + encoded.size());
+    bytes.replace(offset, keep - offset, encoded);
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray EncodeRecipientRecord(const RecipientRecord& record) {
+    QByteArray bytes;
+    bytes.reserve(RecipientRecordLength);
+    bytes += Field(record.Name, NameWidth);
+    bytes += Field(record.Number, NumberWidth);
+    bytes += Field(record.Message, MessageWidth);
+    bytes += Field(record.RecordNumber, RecordNumberWidth);
+    bytes += "\r\n";
+    return bytes;
+}
+
+RecipientRecord DecodeRecipientRecord(const QByteArray& bytes) {
+    return RecipientRecord{
+        DecodeCp1252(bytes.mid(0, NameWidth)),
+        DecodeCp1252(bytes.mid(NumberOffset, NumberWidth)),
+        DecodeCp1252(bytes.mid(MessageOffset, MessageWidth)),
+        DecodeCp1252(bytes.mid(RecordNumberOffset, RecordNumberWidth)),
+    };
+}
+
+QList<RecipientEntry> ListRecipients(const QString& path) {
+    const std::optional<QByteArray> bytes = ReadBook(path, true);
+    QList<RecipientEntry> entries;
+    if (!bytes) {
+        return entries;
+    }
+    const int count = SlotCount(*bytes);
+    for (int slot = 1; slot <= count; ++slot) {
+        const QString name = NameAt(*bytes, slot);
+        if (!IsFree(name)) {
+            entries.append({WithoutTrailingBlanks(name), slot});
+        }
+    }
+    return entries;
+}
+
+RecipientRecord ReadRecipient(const QString& path, int slot) {
+    const std::optional<QByteArray> bytes = ReadBook(path, true);
+    if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
+        return {};
+    }
+    return DecodeRecipientRecord(
+        bytes->mid(qsizetype(slot - 1) * RecipientRecordLength, RecipientRecordLength));
+}
+
+int AddRecipient(const QString& path, const QString& name, const QString& number,
+                 const QString& message) {
+    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    if (!bytes) {
+        return 0;
+    }
+    const int count = SlotCount(*bytes);
+    int slot = 1;
+    while (slot <= count && !IsFree(NameAt(*bytes, slot))) {
+        ++slot;
+    }
+    if (slot > MaxRecipientSlots) {
+        return 0;
+    }
+    const RecipientRecord record{name, number, message, QString::number(slot)};
+    return WriteBook(path, WithRecord(*bytes, slot, record)) ? slot : 0;
+}
+
+// Change and delete write the slot's position as its number. For files we wrote that is the
+// stored number unchanged; a hand-made file whose numbers disagree is mended to its positions,
+// since every caller addresses slots by position.
+bool ChangeRecipient(const QString& path, int slot, const QString& name, const QString& number,
+                     const QString& message) {
+    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
+        return false;
+    }
+    const RecipientRecord record{name, number, message, QString::number(slot)};
+    return WriteBook(path, WithRecord(*bytes, slot, record));
+}
+
+bool DeleteRecipient(const QString& path, int slot) {
+    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
+        return false;
+    }
+    // A free slot keeps what else it held: only the name becomes the marker.
+    RecipientRecord record = DecodeRecipientRecord(
+        bytes->mid(qsizetype(slot - 1) * RecipientRecordLength, RecipientRecordLength));
+    record.Name = FreeSlotMarker;
+    record.RecordNumber = QString::number(slot);
+    return WriteBook(path, WithRecord(*bytes, slot, record));
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,131 @@
+#include <QFile>
+#include <QTest>
+
+#include "storage/settings.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+Settings Defaults() {
+    Settings s;
+    s.Port = "2";
+    s.Baudrate = "2400";
+    s.Datenbits = "8";
+    s.Stopbits = "1";
+    s.Paritaet = "keine";
+    s.Handshake = "kein";
+    s.Initstring = "ATDT";
+    s.Rufnummer = "01681";
+    s.UmbNummer = "01680";
+    s.PauseRuf = 27;
+    s.PauseUmb = 32;
+    s.SCALLNr = "1234567";
+    return s;
+}
+
+// Every field set to something no default equals, to see that loading overwrites each one.
+Settings Stale() {
+    Settings s;
+    s.Port = s.Baudrate = s.Datenbits = s.Stopbits = s.Paritaet = s.Handshake = s.Initstring =
+        s.Rufnummer = s.UmbNummer = s.SCALLNr = "alt";
+    s.PauseRuf = s.PauseUmb = -1;
+    return s;
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void missingFileGivesDefaults();
+    void readsEveryKey();
+    void emptyValueStaysEmpty();
+    void pauseValues_data();
+    void pauseValues();
+};
+
+void SettingsTest::missingFileGivesDefaults() {
+    TempProgramDir dir;
+    const QString path = dir.File(SettingsFileName);
+    Settings s = Stale();
+    LoadSettings(path, s);
+    QCOMPARE(s, Defaults());
+    QCOMPARE(LoadSettings(path), Defaults());
+    QVERIFY(!QFile::exists(path));
+}
+
+void SettingsTest::readsEveryKey() {
+    TempProgramDir dir;
+    dir.Write(SettingsFileName,
+              "[Modem]\r\nPort=3\r\nBaudrate=9600\r\nDatenbits=7\r\nStopbits=1.5\r\n"
+              "Paritaet=gerade\r\nHandshake=RTS/CTS\r\nInitstring=ATX3DT\r\nPauseRuf=40\r\n"
+              "PauseUmb=-7\r\n[SCALL]\r\nRufnummer=0\xFC\r\nUmbNummer=0190\r\n"
+              "[User]\r\nSCALLNr.=7654321\r\n");
+    Settings expected;
+    expected.Port = "3";
+    expected.Baudrate = "9600";
+    expected.Datenbits = "7";
+    expected.Stopbits = "1.5";
+    expected.Paritaet = "gerade";
+    expected.Handshake = "RTS/CTS";
+    expected.Initstring = "ATX3DT";
+    expected.Rufnummer = "0ü";
+    expected.UmbNummer = "0190";
+    expected.PauseRuf = 40;
+    expected.PauseUmb = -7;
+    expected.SCALLNr = "7654321";
+    Settings s = Stale();
+    LoadSettings(dir.File(SettingsFileName), s);
+    QCOMPARE(s, expected);
+}
+
+void SettingsTest::emptyValueStaysEmpty() {
+    TempProgramDir dir;
+    dir.Write(SettingsFileName, "[Modem]\r\nBaudrate=\r\n[User]\r\nSCALLNr=9999999\r\n");
+    Settings expected = Defaults();
+    expected.Baudrate = "";
+    // "SCALLNr" without the full stop is another key.
+    QCOMPARE(LoadSettings(dir.File(SettingsFileName)), expected);
+}
+
+// Rows without a value fall back to the defaults, 27 and 32.
+void SettingsTest::pauseValues_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("blanks around") << QByteArray(" 12 ") << true << 12;
+    QTest::newRow("negative") << QByteArray("-5") << true << -5;
+    QTest::newRow("plus sign") << QByteArray("+5") << true << 5;
+    QTest::newRow("leading zeros") << QByteArray("0030") << true << 30;
+    QTest::newRow("largest") << QByteArray("32767") << true << 32767;
+    QTest::newRow("smallest") << QByteArray("-32768") << true << -32768;
+    QTest::newRow("too large") << QByteArray("32768") << false << 0;
+    QTest::newRow("too small") << QByteArray("-32769") << false << 0;
+    QTest::newRow("far too large") << QByteArray("99999999999999999999999") << false << 0;
+    QTest::newRow("word") << QByteArray("abc") << false << 0;
+    QTest::newRow("fraction") << QByteArray("1.5") << false << 0;
+    QTest::newRow("digits then text") << QByteArray("12s") << false << 0;
+    QTest::newRow("sign only") << QByteArray("-") << false << 0;
+    QTest::newRow("two signs") << QByteArray("--5") << false << 0;
+    QTest::newRow("inner blank") << QByteArray("1 2") << false << 0;
+    QTest::newRow("hex") << QByteArray("0x10") << false << 0;
+    QTest::newRow("empty") << QByteArray("") << false << 0;
+}
+
+void SettingsTest::pauseValues() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    TempProgramDir dir;
+    dir.Write(SettingsFileName, "[Modem]\r\nPauseRuf=" + text + "\r\nPauseUmb=" + text + "\r\n");
+    const Settings s = LoadSettings(dir.File(SettingsFileName));
+    QCOMPARE(int(s.PauseRuf), valid ? value : 27);
+    QCOMPARE(int(s.PauseUmb), valid ? value : 32);
+}
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
