@@ -77,14 +77,18 @@ class QtSerialPort final : public SerialPort {
     static QString DevicePath(const QString& iniPath, int number);
 
   private:
+    // Line parameters and flow control; QSerialPort keeps them until open when closed.
     void Apply();
+    // What needs the open descriptor: the combined handshake and the RTS line.
+    void ApplyLines();
+    void OnError(int error);
 
     QString iniPath_;
     int commPort_ = 1;
     SerialSettings settings_;
     int handshaking_ = 0;
     bool rts_ = false;
-    std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<QSerialPort> port_;  // set from Open until Close
 };
 
 }  // namespace rufblitz

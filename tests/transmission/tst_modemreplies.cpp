@@ -93,8 +93,8 @@ void ModemRepliesTest::cancelWithReplyAlreadyThere() {
     ProgramState state;
     SimulatedTime time(state);
     ScriptedPort port(time.clock, time.pump);
-    port.OnCommand("ATH0", {{0, "\r\nOK\r\n"}});
     port.Open();
+    port.Receive("\r\nOK\r\n");  // arrived before the wait's first read
     state.CancelRequested = 1;
     QCOMPARE(WaitForResponse(state, port, "ATH0\r", "OK", 20), CallOutcome::Ok);
     QVERIFY(port.IsOpen());

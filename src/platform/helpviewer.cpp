@@ -1,0 +1,330 @@
+#include "platform/helpviewer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace rufblitz {
+
+QList<HelpTopic> ParseHelpFile(const QString& text) {
+    QList<HelpTopic> topics;
+    HelpTopic* current = nullptr;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        if (line.startsWith(QLatin1Char(';'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1String("@topic "))) {
+            bool ok = false;
+            const int context = line.mid(7).trimmed().toInt(&ok);
+            if (!ok) {
+                current = nullptr;
+                continue;
+            }
+            topics.append(HelpTopic{context, {}, {}, {}, {}});
+            current = &topics.last();
+            continue;
+        }
+        if (current == nullptr) {
+            continue;
+        }
+        if (line.startsWith(QLatin1String("@title "))) {
+            current->Title = line.mid(7).trimmed();
+        } else if (line.startsWith(QLatin1String("@keywords "))) {
+            for (const QString& k : line.mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                if (!k.trimmed().isEmpty()) {
+                    current->Keywords << k.trimmed();
+                }
+            }
+        } else if (line.startsWith(QLatin1String("@see "))) {
+            for (const QString& n : line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                if (const int c = n.toInt(&ok); ok) {
+                    current->SeeAlso << c;
+                }
+            }
+        } else {
+            current->Body += line + QLatin1Char('\n');
+        }
+    }
+    for (HelpTopic& t : topics) {
+        t.Body = t.Body.trimmed();
+    }
+    return topics;
+}
+
+QList<HelpTopic> SearchHelp(const QList<HelpTopic>& topics, const QString& key) {
+    const QString k = key.trimmed();
+    QList<HelpTopic> found;
+    for (const HelpTopic& t : topics) {
+        bool match = k.isEmpty() || t.Title.contains(k, Qt::CaseInsensitive);
+        for (const QString& word : t.Keywords) {
+            match = match || word.contains(k, Qt::CaseInsensitive);
+        }
+        if (match) {
+            found << t;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+QString TopicHtml(const HelpTopic& topic, const QList<HelpTopic>& all) {
+    QString html = QStringLiteral("<h2>%1</h2>").arg(topic.Title.toHtmlEscaped());
+    bool inList = false;
+    for (const QString& para : topic.Body.split(QStringLiteral("\n\n"))) {
+        for (const QString& raw : para.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1String("- "))) {
+                if (!inList) {
+                    html += QStringLiteral("<ul>");
+                    inList = true;
+                }
+                html += QStringLiteral("<li>%1</li>").arg(line.mid(2).toHtmlEscaped());
+                continue;
+            }
+            if (inList) {
+                html += QStringLiteral("</ul>");
+                inList = false;
+            }
+            if (!line.isEmpty()) {
+                html += line.toHtmlEscaped() + QLatin1Char(' ');
+            }
+        }
+        if (inList) {
+            html += QStringLiteral("</ul>");
+            inList = false;
+        }
+        html += QStringLiteral("<p></p>");
+    }
+    QStringList links;
+    for (int c : topic.SeeAlso) {
+        for (const HelpTopic& t : all) {
+            if (t.Context == c) {
+                links << QStringLiteral("<a href=\"topic:%1\">%2</a>")
+                             .arg(c)
+                             .arg(t.Title.toHtmlEscaped());
+                break;
+            }
+        }
+    }
+    if (!links.isEmpty()) {
+        html +=
+            QStringLiteral("<p><b>Siehe auch:</b> %1</p>").arg(links.join(QStringLiteral(", ")));
+    }
+    return html;
+}
+
+}  // namespace
+
+// The window: a search box and the topic list on the left, the topic on the right.
+class HelpWindow final : public QWidget {
+  public:
+    HelpWindow(const QList<HelpTopic>* topics, QWidget* owner)
+        : QWidget(owner, Qt::Window), topics_(topics) {
+        setObjectName(QStringLiteral("frmHilfe"));
+        setWindowTitle(QStringLiteral("Rufblitz-Hilfe"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(640, 420);
+
+        auto* label = new QLabel(QStringLiteral("&Suchen nach:"), this);
+        search_ = new QLineEdit(this);
+        search_->setObjectName(QStringLiteral("txtSuchen"));
+        label->setBuddy(search_);
+        list_ = new QListWidget(this);
+        list_->setObjectName(QStringLiteral("lstThemen"));
+        text_ = new QTextBrowser(this);
+        text_->setObjectName(QStringLiteral("txtThema"));
+        text_->setOpenLinks(false);
+        auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
+        contents->setObjectName(QStringLiteral("cmdInhalt"));
+        auto* close = new QPushButton(QStringLiteral("S&chließen"), this);
+        close->setObjectName(QStringLiteral("cmdSchliessen"));
+
+        auto* left = new QVBoxLayout;
+        left->addWidget(label);
+        left->addWidget(search_);
+        left->addWidget(list_, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(contents);
+        buttons->addWidget(close);
+        left->addLayout(buttons);
+        auto* layout = new QHBoxLayout(this);
+        layout->addLayout(left, 1);
+        layout->addWidget(text_, 2);
+
+        connect(search_, &QLineEdit::textChanged, this, [this](const QString& key) { Fill(key); });
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0) {
+                ShowContext(list_->item(row)->data(Qt::UserRole).toInt());
+            }
+        });
+        connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (url.scheme() == QLatin1String("topic")) {
+                ShowTopic(url.path().toInt());
+            }
+        });
+        connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        Fill({});
+    }
+
+    void ShowTopic(int context) {
+        search_->blockSignals(true);
+        search_->clear();
+        search_->blockSignals(false);
+        Fill({});
+        for (int row = 0; row < list_->count(); ++row) {
+            if (list_->item(row)->data(Qt::UserRole).toInt() == context) {
+                list_->setCurrentRow(row);
+                ShowContext(context);
+                return;
+            }
+        }
+        ShowContents(QStringLiteral("Zu diesem Thema gibt es keine Hilfe."));
+    }
+
+    void ShowContents(const QString& note = {}) {
+        QString html = QStringLiteral("<h2>Inhalt</h2>");
+        if (!note.isEmpty()) {
+            html += QStringLiteral("<p><i>%1</i></p>").arg(note.toHtmlEscaped());
+        }
+        html += QStringLiteral("<ul>");
+        for (const HelpTopic& t : *topics_) {
+            html += QStringLiteral("<li><a href=\"topic:%1\">%2</a></li>")
+                        .arg(t.Context)
+                        .arg(t.Title.toHtmlEscaped());
+        }
+        html += QStringLiteral("</ul>");
+        text_->setHtml(html);
+        shown_ = 0;
+    }
+
+    void ShowSearch() {
+        search_->clear();
+        search_->setFocus();
+        ShowContents();
+    }
+
+    void Reload() { Fill(search_->text()); }
+    int Shown() const { return shown_; }
+
+  private:
+    void Fill(const QString& key) {
+        list_->blockSignals(true);
+        list_->clear();
+        for (const HelpTopic& t : SearchHelp(*topics_, key)) {
+            auto* item = new QListWidgetItem(t.Title, list_);
+            item->setData(Qt::UserRole, t.Context);
+        }
+        list_->blockSignals(false);
+    }
+
+    void ShowContext(int context) {
+        for (const HelpTopic& t : *topics_) {
+            if (t.Context == context) {
+                text_->setHtml(TopicHtml(t, *topics_));
+                shown_ = context;
+                return;
+            }
+        }
+    }
+
+    const QList<HelpTopic>* topics_;
+    QLineEdit* search_;
+    QListWidget* list_;
+    QTextBrowser* text_;
+    int shown_ = 0;
+};
+
+HelpViewer::HelpViewer(QObject* parent) : QObject(parent) {}
+
+HelpViewer::~HelpViewer() {
+    Quit();
+}
+
+void HelpViewer::SetHelpFile(const QString& path) {
+    path_ = path;
+    loadedStamp_ = {};
+}
+
+QWidget* HelpViewer::Window() const {
+    return window_;
+}
+
+bool HelpViewer::Load(QWidget* owner) {
+    const QFileInfo info(path_);
+    if (info.isFile() && info.lastModified() == loadedStamp_ && !topics_.isEmpty()) {
+        return true;
+    }
+    QFile file(path_);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(owner, QStringLiteral("Rufblitz"),
+                              QStringLiteral("Die Hilfedatei konnte nicht geöffnet werden:\n%1")
+                                  .arg(path_.isEmpty() ? QStringLiteral("RUFBLITZ.HLP") : path_));
+        return false;
+    }
+    topics_ = ParseHelpFile(QString::fromUtf8(file.readAll()));
+    loadedStamp_ = info.lastModified();
+    if (window_ != nullptr) {
+        window_->Reload();
+    }
+    return true;
+}
+
+HelpWindow* HelpViewer::EnsureWindow(QWidget* owner) {
+    // Help asked for from a modal dialog must not be blocked by that dialog: it then belongs to
+    // the dialog while the dialog is open.
+    QWidget* parent =
+        QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : owner;
+    if (window_ == nullptr) {
+        window_ = new HelpWindow(&topics_, parent);
+    } else if (window_->parentWidget() != parent) {
+        const QRect where = window_->geometry();
+        window_->setParent(parent, Qt::Window);
+        window_->setGeometry(where);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return window_;
+}
+
+void HelpViewer::ShowTopic(int context, QWidget* owner) {
+    if (Load(owner)) {
+        EnsureWindow(owner)->ShowTopic(context);
+    }
+}
+
+void HelpViewer::ShowContents(QWidget* owner) {
+    if (Load(owner)) {
+        EnsureWindow(owner)->ShowContents();
+    }
+}
+
+void HelpViewer::ShowSearch(QWidget* owner) {
+    if (Load(owner)) {
+        EnsureWindow(owner)->ShowSearch();
+    }
+}
+
+void HelpViewer::Quit() {
+    if (window_ != nullptr) {
+        window_->close();
+    }
+}
+
+}  // namespace rufblitz

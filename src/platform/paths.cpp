@@ -1,0 +1,78 @@
+#include "platform/paths.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace rufblitz {
+
+namespace {
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool IsWritableDirectory(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir() &&
+           ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+}  // namespace
+
+QString ExecutablePath() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QCoreApplication::applicationFilePath();
+    }
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString ExecutableDirectory() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QCoreApplication::applicationDirPath();
+    }
+    return QFileInfo(ExecutablePath()).absolutePath();
+}
+
+QString ProgramDirectory() {
+    const QString home = qEnvironmentVariable("RUFBLITZ_HOME");
+    if (!home.isEmpty()) {
+        return home;
+    }
+    // Installed system-wide the executable's directory is read-only; the files then live in
+    // the user's configuration directory instead.
+    const QString exeDir = ExecutableDirectory();
+    if (IsWritableDirectory(exeDir)) {
+        return exeDir;
+    }
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config)) {
+        config = QDir::homePath() + QStringLiteral("/.config");
+    }
+    const QString dir = config + QStringLiteral("/rufblitz");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString JoinPath(const QString& directory, const QString& file) {
+    qsizetype begin = 0;
+    qsizetype end = directory.size();
+    while (begin < end && IsBlank(directory[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(directory[end - 1])) {
+        --end;
+    }
+    QString joined = directory.mid(begin, end - begin);
+    if (joined.endsWith(QChar(u'\0'))) {
+        joined.chop(1);
+    }
+    if (!joined.endsWith(QLatin1Char('/'))) {
+        joined += QLatin1Char('/');
+    }
+    return joined + file;
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,216 @@
+#include "platform/profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <optional>
+
+#include "platform/cp1252.h"
+
+namespace rufblitz {
+
+namespace {
+
+// Longest value a read hands back: the program reads through a 255-character buffer, one of
+// which the terminating NUL takes.
+constexpr qsizetype MaxValueLength = 254;
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QStringView TrimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+bool SameName(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One line of the file: its text without the line end, and the line end itself ("\r\n", "\n"
+// or "" for a last line without one), so that untouched lines go back exactly as they came.
+struct Line {
+    QString text;
+    QString end;
+};
+
+QList<Line> SplitLines(const QString& content) {
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        const qsizetype lf = content.indexOf(QLatin1Char('\n'), start);
+        if (lf < 0) {
+            lines.append({content.mid(start), QString()});
+            break;
+        }
+        qsizetype textEnd = lf;
+        if (textEnd > start && content[textEnd - 1] == QLatin1Char('\r')) {
+            --textEnd;
+        }
+        lines.append({content.mid(start, textEnd - start), content.mid(textEnd, lf + 1 - textEnd)});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// The section a line opens, or nothing when it is no section line. "[" must be the first
+// non-blank character and a "]" must follow; blanks inside the brackets do not count.
+std::optional<QStringView> SectionName(QStringView line) {
+    const QStringView t = TrimBlanks(line);
+    if (!t.startsWith(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0) {
+        return std::nullopt;
+    }
+    return TrimBlanks(t.mid(1, close - 1));
+}
+
+struct KeyLine {
+    QStringView key;
+    QStringView value;  // blanks removed, quotes still on
+};
+
+// A line "key = value"; a line without "=" is no key line.
+std::optional<KeyLine> ParseKeyLine(QStringView line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        return std::nullopt;
+    }
+    return KeyLine{TrimBlanks(line.left(eq)), TrimBlanks(line.mid(eq + 1))};
+}
+
+QString UnquotedValue(QStringView value) {
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first) {
+            value = value.mid(1, value.size() - 2);
+        }
+    }
+    return value.left(MaxValueLength).toString();
+}
+
+// Where a key lives in the file: the index of its section line and of its own line (-1 when
+// missing), and the index after which a new key of that section goes.
+struct Location {
+    qsizetype section = -1;
+    qsizetype key = -1;
+    qsizetype lastFilled = -1;
+};
+
+Location Find(const QList<Line>& lines, QStringView section, QStringView key) {
+    Location at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QStringView> name = SectionName(lines[i].text);
+        if (at.section < 0) {
+            if (name && SameName(*name, section)) {
+                at.section = i;
+                at.lastFilled = i;
+            }
+            continue;
+        }
+        if (name) {
+            break;  // only the first section of that name counts
+        }
+        if (!TrimBlanks(lines[i].text).isEmpty()) {
+            at.lastFilled = i;
+        }
+        const std::optional<KeyLine> kl = ParseKeyLine(lines[i].text);
+        if (kl && SameName(kl->key, key)) {
+            at.key = i;
+            break;
+        }
+    }
+    return at;
+}
+
+// The file's text, or nothing when it cannot be read (missing, a directory, no permission).
+std::optional<QString> ReadFileText(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return DecodeCp1252(f.readAll());
+}
+
+}  // namespace
+
+QString ReadIniValue(const QString& file, const QString& section, const QString& key,
+                     const QString& defaultValue) {
+    const std::optional<QString> content = ReadFileText(file);
+    if (!content) {
+        return defaultValue;
+    }
+    const QList<Line> lines = SplitLines(*content);
+    const Location at = Find(lines, TrimBlanks(section), TrimBlanks(key));
+    if (at.key < 0) {
+        return defaultValue;
+    }
+    return UnquotedValue(ParseKeyLine(lines[at.key].text)->value);
+}
+
+bool WriteIniValue(const QString& file, const QString& section, const QString& key,
+                   const QString& value) {
+    QList<Line> lines;
+    if (QFileInfo::exists(file)) {
+        // Rewriting a file we cannot read would throw its other settings away.
+        const std::optional<QString> content = ReadFileText(file);
+        if (!content) {
+            return false;
+        }
+        lines = SplitLines(*content);
+    }
+
+    const QString sectionName = TrimBlanks(section).toString();
+    const QString keyName = TrimBlanks(key).toString();
+    QString safeValue = value;
+    safeValue.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString crlf = QStringLiteral("\r\n");
+
+    const Location at = Find(lines, sectionName, keyName);
+    if (at.key >= 0) {
+        Line& line = lines[at.key];
+        line.text = ParseKeyLine(line.text)->key.toString() + QLatin1Char('=') + safeValue;
+    } else {
+        qsizetype after = at.section >= 0 ? at.lastFilled : lines.size() - 1;
+        if (after >= 0 && lines[after].end.isEmpty()) {
+            lines[after].end = crlf;
+        }
+        if (at.section < 0) {
+            lines.insert(++after, {QLatin1Char('[') + sectionName + QLatin1Char(']'), crlf});
+        }
+        lines.insert(after + 1, {keyName + QLatin1Char('=') + safeValue, crlf});
+    }
+
+    QString content;
+    for (const Line& line : lines) {
+        content += line.text;
+        content += line.end;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = EncodeCp1252(content);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,260 @@
+#include "platform/serialport.h"
+
+#include <poll.h>
+#include <termios.h>
+
+#include <QSerialPort>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+#include "platform/cp1252.h"
+#include "platform/profile.h"
+
+namespace rufblitz {
+
+namespace {
+
+constexpr std::array<int, 16> kBaudRates = {110,   300,    600,    1200,  2400,  4800,
+                                            9600,  14400,  19200,  28800, 38400, 56000,
+                                            57600, 115200, 128000, 256000};
+
+// What the port keeps of unread input; a device that floods us stalls at this size instead of
+// growing the program's memory.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+
+bool AllDigits(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QSerialPort::Parity ToQtParity(char parity) {
+    switch (parity) {
+        case 'O':
+            return QSerialPort::OddParity;
+        case 'E':
+            return QSerialPort::EvenParity;
+        case 'M':
+            return QSerialPort::MarkParity;
+        case 'S':
+            return QSerialPort::SpaceParity;
+        default:
+            return QSerialPort::NoParity;
+    }
+}
+
+bool HungUp(int fd) {
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+std::optional<SerialSettings> ParseSerialSettings(const QString& settings) {
+    const QStringList fields = settings.split(QLatin1Char(','));
+    if (fields.size() != 4) {
+        return std::nullopt;
+    }
+    SerialSettings parsed;
+
+    if (!AllDigits(fields[0])) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    parsed.BaudRate = fields[0].toInt(&ok);
+    if (!ok ||
+        std::find(kBaudRates.begin(), kBaudRates.end(), parsed.BaudRate) == kBaudRates.end()) {
+        return std::nullopt;
+    }
+
+    if (fields[1].size() != 1) {
+        return std::nullopt;
+    }
+    const QChar parity = fields[1][0].toUpper();
+    if (!QStringLiteral("NOEMS").contains(parity)) {
+        return std::nullopt;
+    }
+    parsed.Parity = parity.toLatin1();
+
+    if (fields[2].size() != 1 || fields[2][0] < QLatin1Char('5') ||
+        fields[2][0] > QLatin1Char('8')) {
+        return std::nullopt;
+    }
+    parsed.DataBits = fields[2][0].digitValue();
+
+    if (fields[3] != QLatin1String("1") && fields[3] != QLatin1String("1.5") &&
+        fields[3] != QLatin1String("2")) {
+        return std::nullopt;
+    }
+    parsed.StopBits = fields[3];
+    return parsed;
+}
+
+QtSerialPort::QtSerialPort(QString iniPath) : iniPath_(std::move(iniPath)) {}
+
+QtSerialPort::~QtSerialPort() {
+    Close();
+}
+
+QString QtSerialPort::DevicePath(const QString& iniPath, int number) {
+    const QString n = QString::number(number);
+    return ReadIniValue(iniPath, QStringLiteral("Ports"), QStringLiteral("COM") + n,
+                        QStringLiteral("/dev/ttyS") + QString::number(number - 1));
+}
+
+bool QtSerialPort::SetCommPort(int number) {
+    if (number < 1 || number > 4) {
+        return false;
+    }
+    // Takes effect at the next Open, as the device is chosen there.
+    commPort_ = number;
+    return true;
+}
+
+bool QtSerialPort::SetSettings(const QString& settings) {
+    const std::optional<SerialSettings> parsed = ParseSerialSettings(settings);
+    if (!parsed) {
+        return false;
+    }
+    settings_ = *parsed;
+    Apply();
+    ApplyLines();
+    return true;
+}
+
+void QtSerialPort::SetReadAll() {
+    // ReadAll always hands over everything there is; nothing to switch.
+}
+
+void QtSerialPort::SetHandshaking(int mode) {
+    if (mode < 0 || mode > 3) {
+        return;
+    }
+    handshaking_ = mode;
+    Apply();
+    ApplyLines();
+}
+
+void QtSerialPort::SetRtsEnable(bool enable) {
+    rts_ = enable;
+    ApplyLines();
+}
+
+OpenResult QtSerialPort::Open() {
+    Close();
+    port_ = std::make_unique<QSerialPort>();
+    port_->setPortName(DevicePath(iniPath_, commPort_));
+    port_->setReadBufferSize(ReadBufferBytes);
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
+                     [this](QSerialPort::SerialPortError error) { OnError(error); });
+    Apply();
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = port_->error();
+        port_.reset();
+        // PermissionError covers a device in use (lock file, exclusive mode) as well.
+        return error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError
+                   ? OpenResult::DeviceUnavailable
+                   : OpenResult::Failed;
+    }
+    ApplyLines();
+    return OpenResult::Opened;
+}
+
+void QtSerialPort::Close() {
+    if (!port_) {
+        return;
+    }
+    if (port_->isOpen()) {
+        port_->close();
+    }
+    port_.reset();
+}
+
+bool QtSerialPort::IsOpen() const {
+    return port_ && port_->isOpen();
+}
+
+void QtSerialPort::Write(const QString& text) {
+    if (!IsOpen()) {
+        return;
+    }
+    // QSerialPort sends from the event loop; the program's wait loops keep that running.
+    port_->write(EncodeCp1252(text));
+}
+
+QString QtSerialPort::ReadAll() {
+    if (!IsOpen()) {
+        return QString();
+    }
+    return DecodeCp1252(port_->readAll());
+}
+
+void QtSerialPort::Apply() {
+    if (!port_) {
+        return;
+    }
+    port_->setBaudRate(settings_.BaudRate);
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits));
+    port_->setParity(ToQtParity(settings_.Parity));
+    // Linux has no 1.5 stop bits to ask for. With two stop bits set a UART sends 1.5 when the
+    // word has 5 data bits, the only width 1.5 is meant for.
+    port_->setStopBits(settings_.StopBits == QLatin1String("1") ? QSerialPort::OneStop
+                                                                : QSerialPort::TwoStop);
+    switch (handshaking_) {
+        case 1:
+            port_->setFlowControl(QSerialPort::SoftwareControl);
+            break;
+        case 2:
+        case 3:
+            port_->setFlowControl(QSerialPort::HardwareControl);
+            break;
+        default:
+            port_->setFlowControl(QSerialPort::NoFlowControl);
+            break;
+    }
+}
+
+void QtSerialPort::ApplyLines() {
+    if (!IsOpen()) {
+        return;
+    }
+    if (handshaking_ == 3) {
+        // QSerialPort knows no combined mode: add XON/XOFF to the hardware handshake by hand.
+        // It clears these flags whenever it sets the flow control, so Apply is followed by this.
+        termios tio;
+        if (::tcgetattr(port_->handle(), &tio) == 0) {
+            tio.c_iflag |= IXON | IXOFF;
+            ::tcsetattr(port_->handle(), TCSANOW, &tio);
+        }
+    }
+    // A pseudo-terminal has no modem lines and the ioctl fails; under hardware handshake the
+    // driver owns RTS. Neither is worth an error, so none is kept.
+    port_->setRequestToSend(rts_);
+    port_->clearError();
+}
+
+void QtSerialPort::OnError(int error) {
+    if (!port_->isOpen()) {
+        return;
+    }
+    // A hung-up terminal reads as end of file, which QSerialPort reports as a read error with
+    // whatever errno was left, and its notifier then fires for ever; so a read or write error
+    // counts as vanished when the descriptor says it was hung up.
+    const bool gone = error == QSerialPort::ResourceError ||
+                      ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) &&
+                       HungUp(port_->handle()));
+    if (gone) {
+        // Unplugged, or the other end of a pty closed. Closing stops the notifier; the object
+        // itself goes at Close or Open, as we may be inside one of its own signals here.
+        port_->close();
+    }
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,289 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <functional>
+
+#include "platform/profile.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+// Runs `action` without root's right to write anywhere: as root in a child process under the
+// "nobody" account, otherwise right here. Returns what `action` returned.
+bool WithoutPrivileges(const std::function<bool()>& action) {
+    if (::geteuid() != 0) {
+        return action();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(action() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+class ProfileTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void read_data();
+    void read();
+    void readMissingFileOrDirectory();
+    void write_data();
+    void write();
+    void writeThenReadLongValue();
+    void writeFailureLeavesFileAsItWas();
+};
+
+void ProfileTest::read_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("defaultValue");
+    QTest::addColumn<QString>("expected");
+
+    const QString d = "DEF";
+    QTest::newRow("plain") << QByteArray("[Modem]\r\nPort=3\r\n") << "Modem"
+                           << "Port" << d << "3";
+    QTest::newRow("names without case") << QByteArray("[MODEM]\r\nbaudRATE=9600\r\n") << "modem"
+                                        << "BaudRate" << d << "9600";
+    QTest::newRow("blanks around everything")
+        << QByteArray(" \t[ Modem \t]  \r\n \tPort \t=  3 \t\r\n") << "Modem"
+        << "Port" << d << "3";
+    QTest::newRow("blanks inside kept")
+        << QByteArray("[Modem]\r\nInitstring= AT DT \r\n") << "Modem"
+        << "Initstring" << d << "AT DT";
+    QTest::newRow("double quotes removed")
+        << QByteArray("[Modem]\r\nInitstring=\" ATDT \"\r\n") << "Modem"
+        << "Initstring" << d << " ATDT ";
+    QTest::newRow("single quotes removed")
+        << QByteArray("[Modem]\r\nInitstring='ATDT'\r\n") << "Modem"
+        << "Initstring" << d << "ATDT";
+    QTest::newRow("only one pair of quotes")
+        << QByteArray("[Modem]\r\nInitstring=\"'ATDT'\"\r\n") << "Modem"
+        << "Initstring" << d << "'ATDT'";
+    QTest::newRow("unmatched quotes stay")
+        << QByteArray("[Modem]\r\nInitstring=\"ATDT'\r\n") << "Modem"
+        << "Initstring" << d << "\"ATDT'";
+    QTest::newRow("lone quote stays") << QByteArray("[Modem]\r\nInitstring=\"\r\n") << "Modem"
+                                      << "Initstring" << d << "\"";
+    QTest::newRow("empty quotes give empty")
+        << QByteArray("[Modem]\r\nInitstring=\"\"\r\n") << "Modem"
+        << "Initstring" << d << "";
+    QTest::newRow("first section wins")
+        << QByteArray("[Modem]\r\nBaudrate=1200\r\n[modem]\r\nPort=4\r\n") << "Modem"
+        << "Port" << d << d;
+    QTest::newRow("first key wins") << QByteArray("[Modem]\r\nPort=1\r\nPORT=2\r\n") << "Modem"
+                                    << "Port" << d << "1";
+    QTest::newRow("line without equals is no value") << QByteArray("[Modem]\r\nPort\r\n") << "Modem"
+                                                     << "Port" << d << d;
+    QTest::newRow("empty value is not the default")
+        << QByteArray("[Modem]\r\nBaudrate=\r\n") << "Modem"
+        << "Baudrate" << d << "";
+    QTest::newRow("blank value is empty") << QByteArray("[Modem]\r\nBaudrate= \t \r\n") << "Modem"
+                                          << "Baudrate" << d << "";
+    QTest::newRow("missing key") << QByteArray("[Modem]\r\nPort=3\r\n") << "Modem"
+                                 << "Baudrate" << d << d;
+    QTest::newRow("missing section") << QByteArray("[Modem]\r\nPort=3\r\n") << "SCALL"
+                                     << "Port" << d << d;
+    QTest::newRow("key of another section")
+        << QByteArray("[SCALL]\r\nPort=5\r\n[Modem]\r\nBaudrate=1200\r\n") << "Modem"
+        << "Port" << d << d;
+    QTest::newRow("key before any section") << QByteArray("Port=5\r\n[Modem]\r\n") << "Modem"
+                                            << "Port" << d << d;
+    QTest::newRow("key name is not a prefix")
+        << QByteArray("[Modem]\r\nPorts=5\r\nPort=6\r\n") << "Modem"
+        << "Port" << d << "6";
+    QTest::newRow("section without bracket is no section")
+        << QByteArray("[Modem\r\nPort=5\r\n") << "Modem"
+        << "Port" << d << d;
+    QTest::newRow("equals sign in value")
+        << QByteArray("[Modem]\r\nInitstring=ATS0=1\r\n") << "Modem"
+        << "Initstring" << d << "ATS0=1";
+    QTest::newRow("key with full stop") << QByteArray("[User]\r\nSCALLNr.=7654321\r\n") << "User"
+                                        << "SCALLNr." << d << "7654321";
+    QTest::newRow("LF line ends") << QByteArray("[Modem]\nPort=3\nBaudrate=9600\n") << "Modem"
+                                  << "Baudrate" << d << "9600";
+    QTest::newRow("no final line end") << QByteArray("[Modem]\r\nPort=3") << "Modem"
+                                       << "Port" << d << "3";
+    QTest::newRow("Windows-1252") << QByteArray("[User]\r\nName=M\xfcller \x80\r\n") << "User"
+                                  << "Name" << d << QString::fromUtf8("Müller €");
+    QTest::newRow("value cut to 254")
+        << QByteArray("[Modem]\r\nInitstring=" + QByteArray(300, 'x') + "\r\n") << "Modem"
+        << "Initstring" << d << QString(254, 'x');
+    QTest::newRow("cut after quotes are removed")
+        << QByteArray("[Modem]\r\nInitstring=\"" + QByteArray(254, 'x') + "\"\r\n") << "Modem"
+        << "Initstring" << d << QString(254, 'x');
+    QTest::newRow("empty file") << QByteArray() << "Modem"
+                                << "Port" << d << d;
+}
+
+void ProfileTest::read() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, defaultValue);
+    QFETCH(QString, expected);
+    TempProgramDir dir;
+    dir.Write("Rufblitz.INI", content);
+    QCOMPARE(ReadIniValue(dir.File("Rufblitz.INI"), section, key, defaultValue), expected);
+}
+
+void ProfileTest::readMissingFileOrDirectory() {
+    TempProgramDir dir;
+    QCOMPARE(ReadIniValue(dir.File("Rufblitz.INI"), "Modem", "Port", "2"), QString("2"));
+    QVERIFY(QDir(dir.Path()).mkdir("Rufblitz.INI"));
+    QCOMPARE(ReadIniValue(dir.File("Rufblitz.INI"), "Modem", "Port", "2"), QString("2"));
+    // Writing over a directory fails and leaves it alone.
+    QVERIFY(!WriteIniValue(dir.File("Rufblitz.INI"), "Modem", "Port", "3"));
+    QVERIFY(QFileInfo(dir.File("Rufblitz.INI")).isDir());
+}
+
+void ProfileTest::write_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    // Every byte the code page knows, a NUL and the unassigned ones among them.
+    QByteArray raw = "[User]\r\nName=";
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            raw += char(b);
+        }
+    }
+    raw += QByteArray(1, '\0') + "x\r\n";
+
+    QTest::newRow("creates the file") << false << QByteArray() << "Modem"
+                                      << "Port"
+                                      << "3" << QByteArray("[Modem]\r\nPort=3\r\n");
+    QTest::newRow("empty file") << true << QByteArray() << "Modem"
+                                << "Port"
+                                << "3" << QByteArray("[Modem]\r\nPort=3\r\n");
+    QTest::newRow("appends key after last filled line of its section")
+        << true << QByteArray("[Modem]\r\nPort=3\r\n\r\n[SCALL]\r\nRufnummer=01681\r\n") << "modem"
+        << "Baudrate"
+        << "2400"
+        << QByteArray("[Modem]\r\nPort=3\r\nBaudrate=2400\r\n\r\n[SCALL]\r\nRufnummer=01681\r\n");
+    QTest::newRow("key into empty section") << true << QByteArray("[Modem]\r\n\r\n\r\n") << "Modem"
+                                            << "Port"
+                                            << "3" << QByteArray("[Modem]\r\nPort=3\r\n\r\n\r\n");
+    QTest::newRow("new section at the end")
+        << true << QByteArray("[Modem]\r\nPort=3\r\n") << "SCALL"
+        << "Rufnummer"
+        << "01681" << QByteArray("[Modem]\r\nPort=3\r\n[SCALL]\r\nRufnummer=01681\r\n");
+    QTest::newRow("replaces in place keeping spelling")
+        << true << QByteArray("; Rufblitz\r\n [modem] \r\n  PORT \t= 3 \r\nBaudrate=2400\r\n")
+        << "Modem"
+        << "Port"
+        << "4" << QByteArray("; Rufblitz\r\n [modem] \r\nPORT=4\r\nBaudrate=2400\r\n");
+    QTest::newRow("replaces only the first")
+        << true << QByteArray("[Modem]\r\nPort=1\r\nPort=2\r\n[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Port"
+        << "9" << QByteArray("[Modem]\r\nPort=9\r\nPort=2\r\n[Modem]\r\nPort=3\r\n");
+    QTest::newRow("empty value") << true << QByteArray("[Modem]\r\nBaudrate=2400\r\n") << "Modem"
+                                 << "Baudrate"
+                                 << "" << QByteArray("[Modem]\r\nBaudrate=\r\n");
+    QTest::newRow("LF file keeps its line ends")
+        << true << QByteArray("[Modem]\nPort=3\nBaudrate=2400\n") << "Modem"
+        << "Port"
+        << "4" << QByteArray("[Modem]\nPort=4\nBaudrate=2400\n");
+    QTest::newRow("LF file gets CR LF for new lines")
+        << true << QByteArray("[Modem]\nPort=3\n") << "Modem"
+        << "Datenbits"
+        << "8" << QByteArray("[Modem]\nPort=3\nDatenbits=8\r\n");
+    QTest::newRow("no final line end, new key")
+        << true << QByteArray("[Modem]\r\nPort=3") << "Modem"
+        << "Baudrate"
+        << "2400" << QByteArray("[Modem]\r\nPort=3\r\nBaudrate=2400\r\n");
+    QTest::newRow("no final line end, new section")
+        << true << QByteArray("[Modem]\r\nPort=3") << "User"
+        << "SCALLNr."
+        << "1234567" << QByteArray("[Modem]\r\nPort=3\r\n[User]\r\nSCALLNr.=1234567\r\n");
+    QTest::newRow("no final line end, replaced")
+        << true << QByteArray("[Modem]\r\nPort=3") << "Modem"
+        << "Port"
+        << "4" << QByteArray("[Modem]\r\nPort=4");
+    QTest::newRow("line breaks in value become blanks")
+        << true << QByteArray("[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Initstring"
+        << "AT\r\n[Modem]\nPort=9\r"
+        << QByteArray("[Modem]\r\nPort=3\r\nInitstring=AT  [Modem] Port=9 \r\n");
+    QTest::newRow("other bytes untouched, value in Windows-1252")
+        << true << raw << "User"
+        << "Ort" << QString::fromUtf8("Köln €") << raw + "Ort=K\xf6ln \x80\r\n";
+}
+
+void ProfileTest::write() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    TempProgramDir dir;
+    if (exists) {
+        dir.Write("Rufblitz.INI", before);
+    }
+    QVERIFY(WriteIniValue(dir.File("Rufblitz.INI"), section, key, value));
+    QCOMPARE(dir.Read("Rufblitz.INI"), after);
+    // The temporary file is gone.
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rufblitz.INI"});
+}
+
+void ProfileTest::writeThenReadLongValue() {
+    TempProgramDir dir;
+    const QString ini = dir.File("Rufblitz.INI");
+    QVERIFY(WriteIniValue(ini, "Modem", "Initstring", QString(300, 'A')));
+    QVERIFY(WriteIniValue(ini, "Modem", "Stopbits", "1.5"));
+    QCOMPARE(ReadIniValue(ini, "Modem", "Initstring", ""), QString(254, 'A'));
+    QCOMPARE(ReadIniValue(ini, "Modem", "Stopbits", "1"), QString("1.5"));
+    QCOMPARE(dir.Read("Rufblitz.INI"),
+             "[Modem]\r\nInitstring=" + QByteArray(300, 'A') + "\r\nStopbits=1.5\r\n");
+}
+
+void ProfileTest::writeFailureLeavesFileAsItWas() {
+    TempProgramDir dir;
+    const QByteArray before = "[Modem]\r\nPort=3\r\n";
+    const QString ini = dir.File("Rufblitz.INI");
+    dir.Write("Rufblitz.INI", before);
+
+    // A directory we may read but not write: no temporary file can be made beside the file.
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0555) == 0);
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0644) == 0);
+    QVERIFY(WithoutPrivileges([&] {
+        return ReadIniValue(ini, "Modem", "Port", "") == "3" &&
+               !WriteIniValue(ini, "Modem", "Port", "4");
+    }));
+    QCOMPARE(dir.Read("Rufblitz.INI"), before);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rufblitz.INI"});
+
+    // A file we may not read is not rewritten from nothing, which would lose its settings.
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0222) == 0);
+    QVERIFY(WithoutPrivileges([&] {
+        return ReadIniValue(ini, "Modem", "Port", "2") == "2" &&
+               !WriteIniValue(ini, "Modem", "Baudrate", "2400");
+    }));
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0700) == 0);
+    QCOMPARE(dir.Read("Rufblitz.INI"), before);
+}
+
+QTEST_GUILESS_MAIN(ProfileTest)
+#include "tst_profile.moc"
