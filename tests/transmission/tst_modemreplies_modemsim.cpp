@@ -1,0 +1,99 @@
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "common/programstate.h"
+#include "platform/serialport.h"
+#include "support/modemsim.h"
+#include "support/testsupport.h"
+#include "transmission/modemreplies.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+// The same waits against the modem simulator, through the real serial port in real time.
+class ModemRepliesSimTest : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        explicit Rig(const QStringList& options) : sim(options) {}
+        bool Open() {
+            if (!sim.Start()) {
+                return false;
+            }
+            sim.WriteIni(dir.Path(), 2);
+            state.ProgramDirectory = dir.Path();
+            port = std::make_unique<QtSerialPort>(state.IniPath());
+            return port->SetCommPort(2) && port->SetSettings("2400,N,8,1") &&
+                   port->Open() == OpenResult::Opened;
+        }
+        TempProgramDir dir;
+        ModemSim sim;
+        ProgramState state;
+        std::unique_ptr<QtSerialPort> port;
+    };
+
+  private slots:
+    void replies_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("ok") << QStringList{} << "ATZ\r" << int(CallOutcome::Ok);
+        QTest::newRow("reply in two pieces")
+            << QStringList{"--split", "150"} << "ATZ\r" << int(CallOutcome::Ok);
+        QTest::newRow("lower case")
+            << QStringList{"--lowercase"} << "ATZ\r" << int(CallOutcome::Ok);
+        QTest::newRow("busy") << QStringList{"--on-dial", "busy", "--dial-delay", "100"}
+                              << "ATDT016811234567;\r" << int(CallOutcome::Busy);
+        QTest::newRow("error") << QStringList{"--error-on", "1"} << "ATZ\r"
+                               << int(CallOutcome::Error);
+    }
+    void replies() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, command);
+        QFETCH(int, outcome);
+        Rig rig(options);
+        QVERIFY(rig.Open());
+        QCOMPARE(int(WaitForResponse(rig.state, *rig.port, command, "OK", 5)), outcome);
+        QVERIFY(rig.state.ResponseBuffer.startsWith(command));  // the modem's echo
+        QVERIFY(rig.sim.WaitForEvent("command"));
+        QCOMPARE(rig.sim.Commands(), QStringList{command.chopped(1)});
+    }
+
+    void silenceRunsIntoTheLimit() {
+        Rig rig({"--silent"});
+        QVERIFY(rig.Open());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 1), CallOutcome::NoResponse);
+        // Whole seconds: more than one, at most about two.
+        QVERIFY2(t.elapsed() >= 1000 && t.elapsed() < 2600,
+                 qPrintable(QString::number(t.elapsed())));
+        QVERIFY(rig.port->IsOpen());
+    }
+
+    void cancellationClosesThePort() {
+        Rig rig({"--silent"});
+        QVERIFY(rig.Open());
+        QTimer::singleShot(300, [&] { rig.state.CancelRequested = 1; });
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATDT#;\r", "OK", 20),
+                 CallOutcome::Cancelled);
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!rig.port->IsOpen());
+        QVERIFY(rig.sim.WaitForEvent("port", 2));  // opened, then closed
+    }
+
+    void vanishedModemIsSilent() {
+        Rig rig({"--exit-on", "1"});
+        QVERIFY(rig.Open());
+        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 1), CallOutcome::NoResponse);
+        QVERIFY(!rig.port->IsOpen());
+        // A dead port is harmless: the next wait writes into nothing and times out again.
+        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 0), CallOutcome::NoResponse);
+    }
+};
+
+QTEST_MAIN(ModemRepliesSimTest)
+#include "tst_modemreplies_modemsim.moc"
