@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace rufblitz {
 
@@ -12,6 +17,21 @@ class FrmGruppe : public QDialog {
   public:
     FrmGruppe(ProgramState& state, QWidget* parent = nullptr);
     ~FrmGruppe() override;
+
+  private:
+    void PlaceIcon();
+
+    ProgramState& state_;
+    QComboBox* cboGruppen_ = nullptr;
+    QPlainTextEdit* Text1_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    QPushButton* cmdAbbrechen_ = nullptr;
 };
+
+// What the icon of `recipientName` runs and what it is called, for a program in
+// `programDirectory`: "<directory>/rufblitz /<name>" and "Rufblitz-  <name>", the name without
+// trailing blanks. The name form of the command line reads the name back from "/<name>".
+QString ItemCommandLine(const QString& programDirectory, const QString& recipientName);
+QString ItemTitle(const QString& recipientName);
 
 }  // namespace rufblitz

@@ -1,0 +1,198 @@
+#include "shell/frmgrupp.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "common/mainwindowlink.h"
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "platform/dde.h"
+#include "platform/paths.h"
+#include "platform/progman.h"
+
+namespace rufblitz {
+
+namespace {
+
+constexpr int HelpGroup = 1003;
+
+const QString ProgManName = QStringLiteral("ProgMan");
+const QString ProgManTopic = QStringLiteral("Progman");
+const QString LineEnd = QStringLiteral("\r\n");
+constexpr int ExecuteLimitMs = 10000;
+constexpr int ShortLimitMs = 5000;
+
+// Program Manager is outside the program: every conversation below ignores whatever fails
+// (no server, a refused command, no answer in time) and the next step runs.
+
+QString RequestGroupList() {
+    DdeConversation conversation;
+    QString reply;
+    if (conversation.Connect(ProgManName, ProgManTopic)) {
+        reply = conversation.Request(QStringLiteral("PROGMAN"), ShortLimitMs);
+    }
+    conversation.Close();
+    return reply;
+}
+
+// CreateGroup and AddItem: the server gets time to settle after the connect, as Program
+// Manager needs it.
+void ExecuteSettled(const QString& command) {
+    ShowHourglass();
+    DdeConversation conversation;
+    const bool connected = conversation.Connect(ProgManName, ProgManTopic);
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::processEvents();
+    }
+    if (connected) {
+        conversation.Execute(command, ExecuteLimitMs);
+    }
+    conversation.Close();
+    ShowNormalPointer();
+}
+
+void CreateGroup(const QString& name, const QString& path) {
+    ExecuteSettled(QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path +
+                   QStringLiteral(")]"));
+}
+
+void AddItem(const QString& commandLine, const QString& title) {
+    ExecuteSettled(QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
+                   QStringLiteral(",,)]"));
+}
+
+void ShowGroup(const QString& name, const QString& showCommand) {
+    ShowHourglass();
+    DdeConversation conversation;
+    if (conversation.Connect(ProgManName, ProgManTopic)) {
+        conversation.Execute(QStringLiteral("[ShowGroup(") + name + QStringLiteral(",  ") +
+                                 showCommand + QStringLiteral(")]"),
+                             ShortLimitMs);
+    }
+    conversation.Close();
+    ShowNormalPointer();
+}
+
+// The group names of a list: the text before each CR LF. A last piece without CR LF is no
+// entry of the list.
+QStringList ListedGroups(const QString& list) {
+    QStringList groups;
+    QString rest = list;
+    for (qsizetype end = rest.indexOf(LineEnd); end >= 0; end = rest.indexOf(LineEnd)) {
+        groups.append(rest.left(end));
+        rest.remove(0, end + LineEnd.size());
+    }
+    return groups;
+}
+
+// A group exists when the list names it exactly. A mere part of a listed name (Zube within
+// Zubehör) is another group: taking it for an existing one would send the item to a group
+// that is not there.
+bool GroupExists(const QString& list, const QString& group) {
+    return !group.isEmpty() && list.split(LineEnd).contains(group);
+}
+
+QString WithoutTrailingBlanks(QString text) {
+    while (text.endsWith(QLatin1Char(' '))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString ItemCommandLine(const QString& programDirectory, const QString& recipientName) {
+    // Plain concatenation, so a program in "/" gives "//rufblitz": the same file.
+    return programDirectory + QStringLiteral("/rufblitz /") + WithoutTrailingBlanks(recipientName);
+}
+
+QString ItemTitle(const QString& recipientName) {
+    return QStringLiteral("Rufblitz-  ") + WithoutTrailingBlanks(recipientName);
+}
+
+FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("frmGruppe"));
+    MakeToolWindow(this);
+    ResizeTwips(this, 4695, 1515);
+
+    QGroupBox* frame = MakeFrame3D(this, QStringLiteral("Frame3D1"), QString());
+    PlaceTwips(frame, 60, 0, 4575, 1455);
+    EnableWindowDrag(frame);
+
+    QFrame* panel = MakePanel3D(frame, QStringLiteral("Panel3D1"));
+    PlaceTwips(panel, 120, 240, 3135, 360);
+    cboGruppen_ = new QComboBox(panel);
+    cboGruppen_->setObjectName(QStringLiteral("cboGruppen"));
+    cboGruppen_->setEditable(true);
+    // Enter chooses OK; it must not add the typed text to the list.
+    cboGruppen_->setInsertPolicy(QComboBox::NoInsert);
+    // The name counts as typed: completing "Zube" to "Zubehör" would pick another group.
+    cboGruppen_->setCompleter(nullptr);
+    PlaceTwips(cboGruppen_, 30, 30, 3075, 300);
+    SetHelpContext(cboGruppen_, HelpGroup);
+
+    auto* text2 = new QPlainTextEdit(frame);
+    text2->setObjectName(QStringLiteral("Text2"));
+    text2->setPlainText(
+        QStringLiteral("Wählen Sie die Programm-Gruppe aus, in der das Icon installiert wird. Sie "
+                       "können hier auch eine neue Gruppe angeben."));
+    text2->setReadOnly(true);
+    text2->setFrameStyle(QFrame::NoFrame);
+    text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text2->setTabChangesFocus(true);
+    ApplyDarkBlueText(text2);
+    PlaceTwips(text2, 120, 700, 3135, 630);
+
+    cmdOK_ = new QPushButton(QStringLiteral("&OK"), frame);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    PlaceTwips(cmdOK_, 3360, 240, 1095, 375);
+    cmdOK_->setDefault(true);
+    connect(cmdOK_, &QPushButton::clicked, this, &FrmGruppe::PlaceIcon);
+
+    cmdAbbrechen_ = new QPushButton(QStringLiteral("&Abbrechen"), frame);
+    cmdAbbrechen_->setObjectName(QStringLiteral("cmdAbbrechen"));
+    PlaceTwips(cmdAbbrechen_, 3360, 720, 1095, 375);
+    // Esc rejects the dialog as this button does.
+    connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
+
+    Text1_ = new QPlainTextEdit(frame);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    PlaceTwips(Text1_, 3360, 840, 1095, 495);
+    Text1_->setVisible(false);
+
+    setTabOrder(cboGruppen_, cmdOK_);
+    setTabOrder(cmdOK_, cmdAbbrechen_);
+    setTabOrder(cmdAbbrechen_, Text1_);
+    setTabOrder(Text1_, text2);
+
+    CentreWindow(this);
+
+    const QString reply = RequestGroupList();
+    Text1_->setPlainText(reply);
+    state_.GroupListText = reply;
+    cboGruppen_->addItems(ListedGroups(reply));
+    cboGruppen_->setCurrentIndex(-1);
+    cboGruppen_->setEditText(QStringLiteral("Rufblitz"));
+    cboGruppen_->setFocus();
+}
+
+FrmGruppe::~FrmGruppe() = default;
+
+void FrmGruppe::PlaceIcon() {
+    const QString group = cboGruppen_->currentText();
+    const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
+    if (!GroupExists(state_.GroupListText, group)) {
+        CreateGroup(group, WindowsDirectory());
+    }
+    ShowGroup(group, QStringLiteral("1"));
+    AddItem(ItemCommandLine(ExecutableDirectory(), name), ItemTitle(name));
+    ShowGroup(group, QStringLiteral("2"));
+    accept();
+}
+
+}  // namespace rufblitz

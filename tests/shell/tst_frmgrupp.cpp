@@ -1,0 +1,701 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "platform/dde.h"
+#include "platform/paths.h"
+#include "platform/progman.h"
+#include "shell/frmgrupp.h"
+#include "support/fakemainwindow.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+// Stands in for Program Manager and keeps what it was sent, with the mouse pointer of the moment.
+class RecordingService final : public DdeService {
+  public:
+    QString Reply;
+    QStringList Requests;
+    QStringList Executes;
+    QList<int> ExecuteCursors;
+    QList<int> RequestCursors;
+
+    QString Request(const QString& item) override {
+        Requests.append(item);
+        RequestCursors.append(Cursor());
+        return item == QStringLiteral("PROGMAN") ? Reply : QString();
+    }
+    bool Execute(const QString& command) override {
+        Executes.append(command);
+        ExecuteCursors.append(Cursor());
+        return true;
+    }
+
+  private:
+    static int Cursor() {
+        const QCursor* c = QApplication::overrideCursor();
+        return c == nullptr ? -1 : int(c->shape());
+    }
+};
+
+// --- Desktop Entry rules, read back independently of the writer ---
+
+// A value of type string: \s \n \t \r \\ are its only escapes.
+std::optional<QString> UnescapeString(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\')) {
+            out += value[i];
+            continue;
+        }
+        if (++i == value.size()) {
+            return std::nullopt;
+        }
+        switch (value[i].toLatin1()) {
+            case 's':
+                out += QLatin1Char(' ');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The arguments an Exec value starts a program with; nullopt where the value breaks the rules
+// (a field code, an unquoted reserved character, a bad escape inside quotes, an open quote).
+std::optional<QStringList> ParseExec(const QString& raw) {
+    const std::optional<QString> unescaped = UnescapeString(raw);
+    if (!unescaped) {
+        return std::nullopt;
+    }
+    // No field codes are expected: only "%%", the literal percent sign.
+    QString s;
+    for (qsizetype i = 0; i < unescaped->size(); ++i) {
+        if ((*unescaped)[i] == QLatin1Char('%')) {
+            if (i + 1 == unescaped->size() || (*unescaped)[i + 1] != QLatin1Char('%')) {
+                return std::nullopt;
+            }
+            ++i;
+        }
+        s += (*unescaped)[i];
+    }
+    const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QStringList arguments;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s[i] == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        QString argument;
+        if (s[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < s.size() && s[i] != QLatin1Char('"')) {
+                if (s[i] == QLatin1Char('\\')) {
+                    if (i + 1 == s.size() || !QStringLiteral("\"`$\\").contains(s[i + 1])) {
+                        return std::nullopt;
+                    }
+                    ++i;
+                } else if (s[i] == QLatin1Char('`') || s[i] == QLatin1Char('$')) {
+                    // Must be escaped even inside quotes.
+                    return std::nullopt;
+                }
+                argument += s[i++];
+            }
+            if (i == s.size()) {
+                return std::nullopt;
+            }
+            ++i;
+            if (i < s.size() && s[i] != QLatin1Char(' ')) {
+                return std::nullopt;
+            }
+        } else {
+            while (i < s.size() && s[i] != QLatin1Char(' ')) {
+                if (reserved.contains(s[i])) {
+                    return std::nullopt;
+                }
+                argument += s[i++];
+            }
+        }
+        arguments.append(argument);
+    }
+    return arguments;
+}
+
+struct Launcher {
+    QString path;
+    QByteArray bytes;
+    QMultiHash<QString, QString> keys;  // raw values
+    bool wellFormed = true;             // one group header, then only key=value lines
+};
+
+Launcher ReadLauncher(const QString& path) {
+    Launcher launcher;
+    launcher.path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        launcher.wellFormed = false;
+        return launcher;
+    }
+    launcher.bytes = file.readAll();
+    QList<QByteArray> lines = launcher.bytes.split('\n');
+    if (lines.isEmpty() || lines.takeFirst() != "[Desktop Entry]" || !lines.endsWith("") ||
+        launcher.bytes.contains('\r')) {
+        launcher.wellFormed = false;
+    }
+    lines.removeLast();
+    for (const QByteArray& line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray key = line.left(equals);
+        bool plainKey = equals > 0;
+        for (const char c : key) {
+            plainKey = plainKey && (QChar::isLetterOrNumber(uchar(c)) || c == '-');
+        }
+        if (!plainKey) {
+            launcher.wellFormed = false;
+            continue;
+        }
+        launcher.keys.insert(QString::fromUtf8(key), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return launcher;
+}
+
+// Types `text` key by key; keyClicks takes only ASCII.
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// Every file below `root`, relative to it.
+QStringList FilesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(root).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class FrmGruppeTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void hasItsElements();
+    void groupListSplit_data();
+    void groupListSplit();
+    void commandsInOrder_data();
+    void commandsInOrder();
+    void enterChoosesOk();
+    void cancelSendsNothing_data();
+    void cancelSendsNothing();
+    void withoutProgramManager();
+
+    void launcherForRecipient_data();
+    void launcherForRecipient();
+    void hostileNamesStartExactlyThatName_data();
+    void hostileNamesStartExactlyThatName();
+    void groupsComeBackInTheList();
+    void programInRootDirectory();
+
+  private:
+    void Open();
+    // Types `group` into cboGruppen and clicks OK, with the dialog running modally.
+    int PlaceWithGroup(const QString& group);
+
+    std::unique_ptr<QTemporaryDir> xdg_;
+    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<FakeMainWindow> main_;
+    std::unique_ptr<FrmGruppe> dlg_;
+};
+
+void FrmGruppeTest::init() {
+    xdg_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+    state_ = std::make_unique<ProgramState>();
+    main_ = std::make_unique<FakeMainWindow>(*state_);
+    main_->Name = QStringLiteral("Meier");
+}
+
+void FrmGruppeTest::cleanup() {
+    dlg_.reset();
+    main_.reset();
+    state_.reset();
+    xdg_.reset();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void FrmGruppeTest::Open() {
+    dlg_ = std::make_unique<FrmGruppe>(*state_, main_.get());
+}
+
+int FrmGruppeTest::PlaceWithGroup(const QString& group) {
+    Open();
+    Later([&] {
+        auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+        combo->lineEdit()->selectAll();
+        TypeText(combo->lineEdit(), group);
+        QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    return dlg_->exec();
+}
+
+void FrmGruppeTest::hasItsElements() {
+    auto service = std::make_shared<RecordingService>();
+    service->Reply = QStringLiteral("Zubehör\r\nSpiele\r\n");
+    ScopedDdeService guard("ProgMan", "Progman", service);
+    Open();
+    dlg_->show();
+    QApplication::setActiveWindow(dlg_.get());
+    QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+
+    QCOMPARE(dlg_->objectName(), QStringLiteral("frmGruppe"));
+    QVERIFY(dlg_->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dlg_->size(), QSize(TwipsToPixelsX(4695), TwipsToPixelsY(1515)));
+    QCOMPARE(dlg_->minimumSize(), dlg_->maximumSize());
+
+    auto* frame = dlg_->findChild<QGroupBox*>("Frame3D1");
+    auto* panel = dlg_->findChild<QFrame*>("Panel3D1");
+    auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+    auto* text1 = dlg_->findChild<QPlainTextEdit*>("Text1");
+    auto* text2 = dlg_->findChild<QPlainTextEdit*>("Text2");
+    auto* ok = dlg_->findChild<QPushButton*>("cmdOK");
+    auto* cancel = dlg_->findChild<QPushButton*>("cmdAbbrechen");
+    QVERIFY(frame && panel && combo && text1 && text2 && ok && cancel);
+    QCOMPARE(frame->geometry(), QRect(TwipsToPixelsX(60), TwipsToPixelsY(0), TwipsToPixelsX(4575),
+                                      TwipsToPixelsY(1455)));
+    QCOMPARE(combo->parentWidget(), panel);
+    QCOMPARE(combo->pos(), QPoint(TwipsToPixelsX(30), TwipsToPixelsY(30)));
+    QCOMPARE(ok->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(240)));
+    QCOMPARE(cancel->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(720)));
+    QCOMPARE(text2->pos(), QPoint(TwipsToPixelsX(120), TwipsToPixelsY(700)));
+
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->currentText(), QStringLiteral("Rufblitz"));
+    QCOMPARE(HelpContext(combo), 1003);
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
+    QVERIFY(ok->isDefault());
+    QCOMPARE(cancel->text(), QStringLiteral("&Abbrechen"));
+    QVERIFY(!text1->isVisible());
+    QVERIFY(text2->isVisible());
+    QVERIFY(text2->isReadOnly());
+    QCOMPARE(text2->toPlainText(),
+             QStringLiteral("Wählen Sie die Programm-Gruppe aus, in der das Icon installiert wird. "
+                            "Sie können hier auch eine neue Gruppe angeben."));
+    QCOMPARE(text2->palette().color(QPalette::Text), QColor(0x00, 0x00, 0x80));
+    QCOMPARE(text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // Tab order: cboGruppen, cmdOK, cmdAbbrechen, Text2, and round again.
+    QTRY_COMPARE(QApplication::focusWidget(), combo);
+    const QList<QWidget*> order = {ok, cancel, text2, combo};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // Opening asked for the list once, with the pointer left alone, and sent nothing.
+    QCOMPARE(service->Requests, QStringList{"PROGMAN"});
+    QCOMPARE(service->RequestCursors, QList<int>{-1});
+    QVERIFY(service->Executes.isEmpty());
+}
+
+void FrmGruppeTest::groupListSplit_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("no answer") << "" << QStringList{};
+    QTest::newRow("two groups") << "Zubehör\r\nSpiele\r\n" << QStringList{"Zubehör", "Spiele"};
+    QTest::newRow("last piece without CR LF") << "Zubehör\r\nSpiele" << QStringList{"Zubehör"};
+    QTest::newRow("only a piece") << "Spiele" << QStringList{};
+    QTest::newRow("empty line kept") << "A\r\n\r\nB\r\n" << QStringList{"A", "", "B"};
+    QTest::newRow("bare CR or LF are no separator") << "A\rB\r\nC\nD\r\n"
+                                                    << QStringList{"A\rB", "C\nD"};
+    QTest::newRow("blanks kept") << " Haupt gruppe \r\n" << QStringList{" Haupt gruppe "};
+}
+
+void FrmGruppeTest::groupListSplit() {
+    QFETCH(QString, reply);
+    QFETCH(QStringList, entries);
+    auto service = std::make_shared<RecordingService>();
+    service->Reply = reply;
+    ScopedDdeService guard("ProgMan", "Progman", service);
+    state_->GroupListText = QStringLiteral("from before");
+    Open();
+    auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) {
+        shown.append(combo->itemText(i));
+    }
+    QCOMPARE(shown, entries);
+    QCOMPARE(state_->GroupListText, reply);
+    QCOMPARE(combo->currentText(), QStringLiteral("Rufblitz"));
+}
+
+void FrmGruppeTest::commandsInOrder_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("creates");
+    const QString list = QStringLiteral("Zubehör\r\nRufblitz\r\n");
+    QTest::newRow("new group") << "Zubehör\r\n"
+                               << "Meier"
+                               << "Rufblitz" << true;
+    QTest::newRow("existing group") << list << "Meier"
+                                    << "Rufblitz" << false;
+    QTest::newRow("existing, other entry") << list << "Meier"
+                                           << "Zubehör" << false;
+    // A part of a listed name is another group, so it is created.
+    QTest::newRow("part of a name") << list << "Meier"
+                                    << "Zube" << true;
+    QTest::newRow("name across two entries") << list << "Meier"
+                                             << "r\r\nRuf" << true;
+    QTest::newRow("differs in case") << list << "Meier"
+                                     << "zubehör" << true;
+    QTest::newRow("taken as typed") << list << "Meier"
+                                    << "Rufblitz " << true;
+    QTest::newRow("listed without CR LF") << "Zubehör\r\nRufblitz"
+                                          << "Meier"
+                                          << "Rufblitz" << false;
+    QTest::newRow("no list at all") << ""
+                                    << "Meier"
+                                    << "Rufblitz" << true;
+    QTest::newRow("blanks inside, trailing dropped") << list << "Hans Meier   "
+                                                     << "Rufblitz" << false;
+}
+
+void FrmGruppeTest::commandsInOrder() {
+    QFETCH(QString, reply);
+    QFETCH(QString, recipient);
+    QFETCH(QString, group);
+    QFETCH(bool, creates);
+    auto service = std::make_shared<RecordingService>();
+    service->Reply = reply;
+    ScopedDdeService guard("ProgMan", "Progman", service);
+    main_->Name = recipient;
+
+    if (group.contains(QLatin1Char('\r'))) {
+        // Not typeable; set it directly.
+        Open();
+        Later([&] {
+            dlg_->findChild<QComboBox*>("cboGruppen")->setEditText(group);
+            QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        });
+        QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
+    } else {
+        QCOMPARE(PlaceWithGroup(group), int(QDialog::Accepted));
+    }
+
+    const QString name = recipient.trimmed();
+    QStringList expected;
+    if (creates) {
+        expected << "[CreateGroup(" + group + "," + WindowsDirectory() + ")]";
+    }
+    expected << "[ShowGroup(" + group + ",  1)]"
+             << "[AddItem(" + ExecutableDirectory() + "/rufblitz /" + name + ",Rufblitz-  " + name +
+                    ",,)]"
+             << "[ShowGroup(" + group + ",  2)]";
+    QCOMPARE(service->Executes, expected);
+    QCOMPARE(service->ExecuteCursors, QList<int>(expected.size(), int(Qt::WaitCursor)));
+    QCOMPARE(service->Requests, QStringList{"PROGMAN"});
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void FrmGruppeTest::enterChoosesOk() {
+    auto service = std::make_shared<RecordingService>();
+    service->Reply = QStringLiteral("Zubehör\r\n");
+    ScopedDdeService guard("ProgMan", "Progman", service);
+    Open();
+    Later([&] {
+        auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), "Pager");
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    });
+    QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
+    QCOMPARE(service->Executes.size(), 4);
+    QCOMPARE(service->Executes.first(), "[CreateGroup(Pager," + WindowsDirectory() + ")]");
+    // The typed name was not added to the list.
+    QCOMPARE(dlg_->findChild<QComboBox*>("cboGruppen")->count(), 1);
+}
+
+void FrmGruppeTest::cancelSendsNothing_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("cmdAbbrechen") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void FrmGruppeTest::cancelSendsNothing() {
+    QFETCH(bool, escape);
+    auto service = std::make_shared<RecordingService>();
+    service->Reply = QStringLiteral("Zubehör\r\n");
+    ScopedDdeService guard("ProgMan", "Progman", service);
+    Open();
+    Later([&] {
+        auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+        QTest::keyClicks(combo->lineEdit(), "Neu");
+        if (escape) {
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdAbbrechen"), Qt::LeftButton);
+        }
+    });
+    QCOMPARE(dlg_->exec(), int(QDialog::Rejected));
+    QVERIFY(service->Executes.isEmpty());
+    QCOMPARE(service->Requests.size(), 1);
+    QVERIFY(FilesBelow(xdg_->path()).isEmpty());
+}
+
+void FrmGruppeTest::withoutProgramManager() {
+    ScopedDdeService guard("ProgMan", "Progman", nullptr);
+    MessageBoxAnswerer boxes;
+    state_->GroupListText = QStringLiteral("Alt\r\n");
+    QCOMPARE(PlaceWithGroup("Rufblitz"), int(QDialog::Accepted));
+    QCOMPARE(state_->GroupListText, QString());
+    QCOMPARE(dlg_->findChild<QComboBox*>("cboGruppen")->count(), 0);
+    QVERIFY(boxes.Texts().isEmpty());
+    QVERIFY(FilesBelow(xdg_->path()).isEmpty());
+}
+
+// --- with the built-in Program Manager ---
+
+void FrmGruppeTest::launcherForRecipient_data() {
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("nameLine");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("Meier") << "Meier"
+                           << "Name=Rufblitz-  Meier"
+                           << "rufblitz-Rufblitz-Rufblitz-_20_20Meier.desktop";
+    QTest::newRow("Hans Meier") << "Hans Meier"
+                                << "Name=Rufblitz-  Hans Meier"
+                                << "rufblitz-Rufblitz-Rufblitz-_20_20Hans_20Meier.desktop";
+}
+
+void FrmGruppeTest::launcherForRecipient() {
+    QFETCH(QString, recipient);
+    QFETCH(QString, nameLine);
+    QFETCH(QString, fileName);
+    const QString exe = ExecutableDirectory() + "/rufblitz";
+    for (const QChar c : exe) {
+        if (QStringLiteral("\"`$\\% \t\n").contains(c)) {
+            QSKIP("the build directory's name needs quoting; the hostile-name test covers that");
+        }
+    }
+    main_->Name = recipient;
+    QCOMPARE(PlaceWithGroup("Rufblitz"), int(QDialog::Accepted));
+
+    QCOMPARE(FilesBelow(xdg_->path()),
+             QStringList({"config/menus/applications-merged/rufblitz-Rufblitz.menu",
+                          "data/applications/" + fileName,
+                          "data/desktop-directories/rufblitz-Rufblitz.directory"}));
+    QFile launcher(xdg_->path() + "/data/applications/" + fileName);
+    QVERIFY(launcher.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(launcher.readAll()),
+             "[Desktop Entry]\n"
+             "Type=Application\n" +
+                 nameLine +
+                 "\n"
+                 "Exec=\"" +
+                 exe + "\" \"/" + recipient +
+                 "\"\n"
+                 "Icon=rufblitz\n"
+                 "Terminal=false\n"
+                 "Categories=X-rufblitz-Rufblitz;\n"
+                 "X-Rufblitz-Group=Rufblitz\n");
+
+    QFile directory(xdg_->path() + "/data/desktop-directories/rufblitz-Rufblitz.directory");
+    QVERIFY(directory.open(QIODevice::ReadOnly));
+    QCOMPARE(directory.readAll(), QByteArray("[Desktop Entry]\n"
+                                             "Type=Directory\n"
+                                             "Name=Rufblitz\n"
+                                             "Icon=rufblitz\n"
+                                             "X-Rufblitz-Group=Rufblitz\n"));
+    QFile menu(xdg_->path() + "/config/menus/applications-merged/rufblitz-Rufblitz.menu");
+    QVERIFY(menu.open(QIODevice::ReadOnly));
+    const QByteArray menuText = menu.readAll();
+    QVERIFY(menuText.contains("<Directory>rufblitz-Rufblitz.directory</Directory>"));
+    QVERIFY(menuText.contains("<Category>X-rufblitz-Rufblitz</Category>"));
+}
+
+void FrmGruppeTest::hostileNamesStartExactlyThatName_data() {
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("blank") << "Hans Meier"
+                           << "Rufblitz";
+    QTest::newRow("double quote") << "a\"b"
+                                  << "Rufblitz";
+    QTest::newRow("single quotes") << "'a' b'"
+                                   << "Rufblitz";
+    QTest::newRow("command substitution") << "$(rm -rf ~)"
+                                          << "Rufblitz";
+    QTest::newRow("variable") << "${HOME}$HOME"
+                              << "Rufblitz";
+    QTest::newRow("backquotes") << "`id`"
+                                << "Rufblitz";
+    QTest::newRow("backslash") << "back\\slash"
+                               << "Rufblitz";
+    QTest::newRow("backslash at the end") << "x\\"
+                                          << "Rufblitz";
+    QTest::newRow("escaped quote") << "\\\""
+                                   << "Rufblitz";
+    QTest::newRow("percent") << "100%"
+                             << "Rufblitz";
+    QTest::newRow("field codes") << "%f %u %%"
+                                 << "Rufblitz";
+    QTest::newRow("line break") << "two\nlines"
+                                << "Rufblitz";
+    QTest::newRow("second key") << "x\nExec=/bin/sh\n[Desktop Entry]"
+                                << "Rufblitz";
+    QTest::newRow("CR and tab") << "a\r\tb"
+                                << "Rufblitz";
+    QTest::newRow("shell operators") << "a;b|c&d>e<f"
+                                     << "Rufblitz";
+    QTest::newRow("path") << "../../etc/x"
+                          << "Rufblitz";
+    QTest::newRow("leading blank") << " Meier"
+                                   << "Rufblitz";
+    QTest::newRow("commas") << "Meier, Hans,,"
+                            << "Rufblitz";
+    QTest::newRow("brackets") << "a)]b("
+                              << "Rufblitz";
+    QTest::newRow("umlauts") << "Müller-Lüdenscheidt"
+                             << "Rufblitz";
+    QTest::newRow("hostile group") << "Meier"
+                                   << "../../x\"$`\\%, y";
+}
+
+void FrmGruppeTest::hostileNamesStartExactlyThatName() {
+    QFETCH(QString, recipient);
+    QFETCH(QString, group);
+    main_->Name = recipient;
+    Open();
+    Later([&] {
+        dlg_->findChild<QComboBox*>("cboGruppen")->setEditText(group);
+        QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
+
+    // Exactly three files, each a plain name in its own folder.
+    const QStringList files = FilesBelow(xdg_->path());
+    QCOMPARE(files.size(), 3);
+    const QStringList folders = {"config/menus/applications-merged", "data/applications",
+                                 "data/desktop-directories"};
+    const QStringList suffixes = {".menu", ".desktop", ".directory"};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = files[i].mid(folders[i].size() + 1);
+        QVERIFY2(files[i].startsWith(folders[i] + "/"), qPrintable(files[i]));
+        QVERIFY2(!name.contains('/') && name.startsWith("rufblitz-") && name.endsWith(suffixes[i]),
+                 qPrintable(files[i]));
+        for (const QChar c : name.chopped(suffixes[i].size())) {
+            QVERIFY2((c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '_',
+                     qPrintable(files[i]));
+        }
+    }
+
+    const Launcher launcher = ReadLauncher(xdg_->path() + "/" + files[1]);
+    QVERIFY2(launcher.wellFormed, launcher.bytes.constData());
+    QCOMPARE(launcher.keys.count("Exec"), 1);
+    QCOMPARE(launcher.keys.count("Name"), 1);
+    QCOMPARE(launcher.keys.count("Type"), 1);
+    QCOMPARE(launcher.keys.size(),
+             QSet<QString>(launcher.keys.keyBegin(), launcher.keys.keyEnd()).size());
+
+    const std::optional<QStringList> arguments = ParseExec(launcher.keys.value("Exec"));
+    QVERIFY2(arguments.has_value(), qPrintable(launcher.keys.value("Exec")));
+    QCOMPARE(*arguments, QStringList({ExecutableDirectory() + "/rufblitz", "/" + recipient}));
+    QCOMPARE(UnescapeString(launcher.keys.value("Name")), "Rufblitz-  " + recipient);
+    QCOMPARE(UnescapeString(launcher.keys.value("X-Rufblitz-Group")), group);
+    QCOMPARE(launcher.keys.value("Type"), QStringLiteral("Application"));
+    QCOMPARE(launcher.keys.value("Terminal"), QStringLiteral("false"));
+}
+
+void FrmGruppeTest::groupsComeBackInTheList() {
+    // First icon: the group is new. Second icon: the list names it, so it is not created again
+    // and the second launcher lands beside the first.
+    QCOMPARE(PlaceWithGroup("Zubehör"), int(QDialog::Accepted));
+    main_->Name = QStringLiteral("Schulz");
+    Open();
+    auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Zubehör"));
+    QCOMPARE(state_->GroupListText, QStringLiteral("Zubehör\r\n"));
+    Later([&] {
+        combo->setCurrentIndex(0);
+        QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
+
+    // A part of that name is a group of its own.
+    main_->Name = QStringLiteral("Meier");
+    QCOMPARE(PlaceWithGroup("Zube"), int(QDialog::Accepted));
+
+    QStringList launchers;
+    for (const QString& file : QDir(LauncherDirectory()).entryList(QDir::Files, QDir::Name)) {
+        const Launcher l = ReadLauncher(LauncherDirectory() + "/" + file);
+        launchers.append(*UnescapeString(l.keys.value("X-Rufblitz-Group")) + ": " +
+                         *UnescapeString(l.keys.value("Name")));
+    }
+    launchers.sort();
+    QCOMPARE(launchers, QStringList({"Zube: Rufblitz-  Meier", "Zubehör: Rufblitz-  Meier",
+                                     "Zubehör: Rufblitz-  Schulz"}));
+    Open();
+    QCOMPARE(state_->GroupListText, QStringLiteral("Zube\r\nZubehör\r\n"));
+}
+
+void FrmGruppeTest::programInRootDirectory() {
+    QCOMPARE(ItemCommandLine("/", "Meier  "), QStringLiteral("//rufblitz /Meier"));
+    QCOMPARE(ItemCommandLine("/opt/rufblitz", "Hans Meier"),
+             QStringLiteral("/opt/rufblitz/rufblitz /Hans Meier"));
+    QCOMPARE(ItemTitle("Meier  "), QStringLiteral("Rufblitz-  Meier"));
+
+    // The built-in Program Manager, sent what the dialog would send for it.
+    DdeConversation conversation;
+    QVERIFY(conversation.Connect("ProgMan", "Progman"));
+    QVERIFY(conversation.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
+    QVERIFY(conversation.Execute("[ShowGroup(Rufblitz,  1)]", 5000));
+    QVERIFY(conversation.Execute(
+        "[AddItem(" + ItemCommandLine("/", "Meier") + "," + ItemTitle("Meier") + ",,)]", 10000));
+    const QStringList files = QDir(LauncherDirectory()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const Launcher launcher = ReadLauncher(LauncherDirectory() + "/" + files[0]);
+    QCOMPARE(launcher.keys.value("Exec"), QStringLiteral("\"//rufblitz\" \"/Meier\""));
+    QCOMPARE(*ParseExec(launcher.keys.value("Exec")), QStringList({"//rufblitz", "/Meier"}));
+}
+
+QTEST_MAIN(FrmGruppeTest)
+#include "tst_frmgrupp.moc"
