@@ -2,6 +2,12 @@
 
 #include <QDialog>
 
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace rufblitz {
 
 struct ProgramState;
@@ -12,6 +18,57 @@ class FrmEmpfaenger : public QDialog {
   public:
     FrmEmpfaenger(ProgramState& state, QWidget* parent = nullptr);
     ~FrmEmpfaenger() override;
+
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    enum class Mode { Browse, Change, New };
+
+    void SetMode(Mode mode);
+    void LeaveEdit();
+    void Reset();
+    void FillList();
+    void ShowChosen(int index);
+    int ChosenSlot() const;
+
+    void Change();
+    void New();
+    void SaveChange();
+    void SaveNew();
+    void AbandonEdit();
+    void Delete();
+    void ShowHelp();
+    bool FieldsPass();
+
+    bool FilterNameKey(QKeyEvent* key);
+    bool FilterMessageKey(QKeyEvent* key);
+    void ShowEditMenu();
+
+    ProgramState& state_;
+    Mode mode_ = Mode::Browse;
+
+    QLabel* lblName_ = nullptr;
+    QFrame* pnlNamecbo_ = nullptr;
+    QComboBox* cboName_ = nullptr;
+    QFrame* pnlnametxt_ = nullptr;
+    QLineEdit* txtName_ = nullptr;
+    QFrame* pnlEmpfaenger_ = nullptr;
+    QLineEdit* txtEmpfaengernummer_ = nullptr;
+    QFrame* pnlNachricht_ = nullptr;
+    QLineEdit* txtNachricht_ = nullptr;
+    QLineEdit* txtDatensatznummer_ = nullptr;
+    QPushButton* cmdNEU_ = nullptr;
+    QPushButton* cmdNeu_speichern_ = nullptr;
+    QPushButton* cmdaendernspeichern_ = nullptr;
+    QPushButton* cmdAendern_ = nullptr;
+    QPushButton* cmdNeu_Abbrechen_ = nullptr;
+    QPushButton* cmdLoeschen_ = nullptr;
+    QPushButton* cmdAbbrechen_ = nullptr;
+    QPushButton* cmdHilfe_ = nullptr;
 };
 
 }  // namespace rufblitz

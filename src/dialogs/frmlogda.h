@@ -1,6 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+
+#include "storage/log.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
 
 namespace rufblitz {
 
@@ -13,6 +20,39 @@ class FrmLogDat : public QDialog {
   public:
     FrmLogDat(ProgramState& state, QWidget* parent = nullptr);
     ~FrmLogDat() override;
+
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void FillGrid();
+    void AddRow(const LogRecord& record);
+    LogRecord RowRecord(int row) const;
+    QList<LogRecord> GridRecords() const;
+    int SelectedRow() const;
+    void SelectNewest();
+    void ShowSelectedMessage();
+    int MergeAppended(int selectedRow);
+
+    void DeleteEntry();
+    void DeleteAll();
+    void ShowHelp();
+    void ShowEditMenu();
+    void RestoreEditMenu();
+
+    ProgramState& state_;
+    // What the file held when the grid last matched it: appends are found against this.
+    QList<LogRecord> loaded_;
+
+    QTableWidget* grd_ = nullptr;
+    QLineEdit* txtText_ = nullptr;
+    QPushButton* cmdEintragLoeschen_ = nullptr;
+    QPushButton* cmdLoeschen_ = nullptr;
+    QPushButton* cmdAbbrechen_ = nullptr;
+    QPushButton* cmdHilfe_ = nullptr;
 };
 
 }  // namespace rufblitz

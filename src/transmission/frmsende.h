@@ -2,10 +2,21 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace rufblitz {
 
 struct ProgramState;
+class SerialPort;
+class RadioWaves;
+enum class CallOutcome : qint16;
 
 // What the re-registration dialog offers the transmission window: the texts of its three boxes.
 class ReRegistrationInputs {
@@ -26,7 +37,49 @@ class FrmSenden : public QDialog {
               const ReRegistrationInputs* reRegistration = nullptr);
     ~FrmSenden() override;
 
-    // (private members are the implementer's)
+    // The ring of the radio-wave animation that is drawn: 0 (innermost) to 5, or -1 for none.
+    int VisibleRing() const;
+
+    // While the call runs, every way of closing the window only asks the call to stop.
+    void done(int result) override;
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void StartCall();
+    void Cancel();
+    void AnimationStep();
+    void ShowRing(int ring, bool shown);
+
+    bool ConfigurePort();
+    bool OpenPort();
+    CallOutcome RunStep(const QString& status, const QString& command, int limitSeconds);
+    void FailCall();
+    void Pause(double seconds);
+    void WaitForPrompt(int configuredSeconds);
+    void RunPageSequence();
+    void RunReRegistrationSequence();
+    void Succeed();
+    void CloseWindow();
+
+    ProgramState& state_;
+    const ReRegistrationInputs* reRegistration_;
+    std::unique_ptr<SerialPort> port_;
+
+    QGroupBox* frame3D1_ = nullptr;
+    QFrame* panel3D1_ = nullptr;
+    RadioWaves* waves_ = nullptr;
+    QPushButton* cmdAbbrechen_ = nullptr;
+    QLineEdit* txtStatus_ = nullptr;
+    QTimer* zeit1_ = nullptr;
+    QTimer* zeit2_ = nullptr;
+
+    std::array<bool, 6> rings_{};
+    bool started_ = false;
+    bool callEnded_ = false;
 };
 
 }  // namespace rufblitz

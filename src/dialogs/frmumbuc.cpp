@@ -1,0 +1,228 @@
+#include "dialogs/frmumbuc.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/inputrules.h"
+#include "common/mainwindowlink.h"
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "transmission/frmsende.h"
+
+namespace rufblitz {
+
+namespace {
+
+constexpr int HelpReRegistration = 1015;
+
+// Shows every character of the password as "*" and never the last one typed in the clear.
+class PasswordStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        if (hint == SH_LineEdit_PasswordMaskDelay) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The password box keeps its caret where it was when it gets the focus; Qt would select the
+// whole text on Tab.
+class PasswordEdit final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason) {
+            QFocusEvent plain(event->type(), Qt::OtherFocusReason);
+            QLineEdit::focusInEvent(&plain);
+            return;
+        }
+        QLineEdit::focusInEvent(event);
+    }
+};
+
+// Presses Tab once in `window`: the key goes to the element that has the focus there.
+void PressTab(QWidget* window) {
+    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+}  // namespace
+
+FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("frmUmbuchen"));
+    MakeToolWindow(this);
+    ResizeTwips(this, 4200, 2400);
+
+    QGroupBox* frame =
+        MakeFrame3D(this, QStringLiteral("fraUmbuchen"), QStringLiteral("Empfänger Umbuchen"));
+    PlaceTwips(frame, 60, 60, 4080, 2280);
+    EnableWindowDrag(frame);
+
+    auto addRow = [&](QLineEdit* box, const QString& name, const QString& caption, int top,
+                      int limit) {
+        const QString stem = name.mid(3);
+        auto* label = new QLabel(caption, frame);
+        label->setObjectName(QStringLiteral("lbl") + stem);
+        PlaceTwips(label, 240, top + 60, 1500, 255);
+        QFrame* panel = MakePanel3D(frame, QStringLiteral("pnl") + stem);
+        PlaceTwips(panel, 1860, top, 1200, 360);
+        box->setParent(panel);
+        box->setObjectName(name);
+        box->setGeometry(panel->contentsRect());
+        box->setMaxLength(limit);
+        label->setBuddy(box);
+        SetHelpContext(box, HelpReRegistration);
+        return box;
+    };
+    txtSCALLNummer_ = addRow(new QLineEdit, QStringLiteral("txtSCALLNummer"),
+                             QStringLiteral("E&mpfängernr."), 330, MaxNumberLength);
+    txtLegitimation_ = addRow(new PasswordEdit, QStringLiteral("txtLegitimation"),
+                              QStringLiteral("Empfänger&ID"), 780, 4);
+    txtPLZ_ = addRow(new QLineEdit, QStringLiteral("txtPLZ"), QStringLiteral("neue &PLZ"), 1230, 5);
+
+    txtLegitimation_->setEchoMode(QLineEdit::Password);
+    auto* passwordStyle = new PasswordStyle;
+    passwordStyle->setParent(txtLegitimation_);
+    txtLegitimation_->setStyle(passwordStyle);
+    // Nothing of the password reaches the clipboard or a drag.
+    txtLegitimation_->setContextMenuPolicy(Qt::NoContextMenu);
+    txtLegitimation_->setDragEnabled(false);
+
+    auto addButton = [&](const QString& name, const QString& caption, int left) {
+        auto* button = new QPushButton(caption, frame);
+        button->setObjectName(name);
+        PlaceTwips(button, left, 1740, 1500, 390);
+        SetHelpContext(button, HelpReRegistration);
+        return button;
+    };
+    Befehl1_ = addButton(QStringLiteral("Befehl1"), QStringLiteral("&Umbuchen"), 300);
+    Befehl2_ = addButton(QStringLiteral("Befehl2"), QStringLiteral("&Abbrechen"), 2280);
+    Befehl1_->setDefault(true);
+    connect(Befehl1_, &QPushButton::clicked, this, &FrmUmbuchen::ReRegister);
+    connect(Befehl2_, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(txtSCALLNummer_, txtLegitimation_);
+    setTabOrder(txtLegitimation_, txtPLZ_);
+    setTabOrder(txtPLZ_, Befehl1_);
+    setTabOrder(Befehl1_, Befehl2_);
+    txtSCALLNummer_->installEventFilter(this);
+    txtPLZ_->installEventFilter(this);
+
+    txtSCALLNummer_->setText(state_.Settings.SCALLNr);
+    CentreWindow(this);
+    txtSCALLNummer_->setFocus();
+    txtSCALLNummer_->selectAll();
+}
+
+FrmUmbuchen::~FrmUmbuchen() = default;
+
+QString FrmUmbuchen::OwnNumberText() const {
+    return txtSCALLNummer_->text();
+}
+QString FrmUmbuchen::PasswordText() const {
+    return txtLegitimation_->text();
+}
+QString FrmUmbuchen::PostalCodeText() const {
+    return txtPLZ_->text();
+}
+
+bool FrmUmbuchen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && (watched == txtSCALLNummer_ || watched == txtPLZ_)) {
+        SelectAllText();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool FrmUmbuchen::InputsAreValid() {
+    // Emptiness and length count the text as typed, blanks included. "A number" means plain
+    // decimal digits (IsDecimalNumber): no sign, separator or blank, so that nothing but digits
+    // is ever dialled as touch tones.
+    const QString number = txtSCALLNummer_->text();
+    const QString password = txtLegitimation_->text();
+    const QString postalCode = txtPLZ_->text();
+    struct Check {
+        bool fails;
+        const char* message;
+        QLineEdit* focus;
+    };
+    const Check checks[] = {
+        {number.isEmpty(), "Bevor sie umbuchen geben Sie bitte Ihre SCALL-Nummer an!",
+         txtSCALLNummer_},
+        {number.size() < MaxNumberLength, "Die Empfängernummer ist nicht vollständig!",
+         txtSCALLNummer_},
+        {!IsDecimalNumber(number), "Ihre SCALLNummer enthält ungültige Zeichen!", txtSCALLNummer_},
+        {password.isEmpty(), "Geben Sie zum Umbuchen bitte Ihr Empfänger-Paßwort an!",
+         txtLegitimation_},
+        {password.size() < 4, "Das Paßwort ist nicht vollständig!", txtLegitimation_},
+        {postalCode.isEmpty(), "Zum Umbuchen geben Sie bitte eine neue Postleitzahl an!", txtPLZ_},
+        {postalCode.size() < 5, "Die Postleitzahl ist nicht vollständig!", txtPLZ_},
+        {!IsDecimalNumber(postalCode), "Die Postleitzahl ist nicht vollständig!", txtPLZ_},
+    };
+    for (const Check& check : checks) {
+        if (check.fails) {
+            ShowMessage(state_, this, QString::fromUtf8(check.message), MsgIcon::Stop);
+            check.focus->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void FrmUmbuchen::ReRegister() {
+    if (!InputsAreValid()) {
+        return;
+    }
+    state_.ResponseBuffer.clear();
+    state_.ReRegistrationMode = Ja;
+    {
+        // The call reads this dialog's boxes while it runs, so the dialog stays open beneath it.
+        FrmSenden call(state_, this, this);
+        call.exec();
+    }
+    accept();
+
+    // The main window's focus moves two elements on once it is active again.
+    QWidget* main = state_.Main != nullptr ? state_.Main->Window() : nullptr;
+    if (main != nullptr) {
+        QPointer<QWidget> window = main;
+        QTimer::singleShot(0, main, [window] {
+            if (window != nullptr) {
+                PressTab(window);
+                PressTab(window);
+            }
+        });
+    }
+}
+
+void FrmUmbuchen::done(int result) {
+    if (state_.Main != nullptr) {
+        state_.Main->SetStatusText(state_.OutcomeText);
+    }
+    state_.ReRegistrationMode = Nein;
+    QDialog::done(result);
+}
+
+}  // namespace rufblitz

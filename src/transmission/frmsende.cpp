@@ -1,0 +1,504 @@
+#include "transmission/frmsende.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "common/mainwindowlink.h"
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "platform/serialport.h"
+#include "transmission/calllog.h"
+#include "transmission/modemreplies.h"
+
+namespace rufblitz {
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString Expected = QStringLiteral("OK");
+const QString AcceptedText = QStringLiteral("Funkruf wurde angenommen");
+const QString SettingsRejectedText = QStringLiteral(
+    "Die Datei mit den Modemeinstellungen konnte nicht gefunden werden. Klicken Sie auf "
+    "Optionen - Modem um Ihr Modem für die Verwendung mit Rufblitz einzurichten!");
+const QString PortUnavailableText =
+    QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!");
+
+// Step limits in seconds.
+constexpr int ResetLimit = 5;
+constexpr int DialLimit = 90;
+constexpr int LogInLimit = 20;
+constexpr int PayloadLimit = 30;
+constexpr int HangUpLimit = 20;
+
+constexpr int RingCount = 6;
+constexpr int AnimationIntervalMs = 200;
+constexpr double SecondsPerDay = 86400.0;
+
+// Only blanks, as the message and the postal code may legitimately hold nothing else.
+QString TrimSpaces(const QString& text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == QLatin1Char(' ')) {
+        ++from;
+    }
+    while (to > from && text[to - 1] == QLatin1Char(' ')) {
+        --to;
+    }
+    return text.mid(from, to - from);
+}
+
+QString ParityLetter(const QString& parity) {
+    if (parity == QLatin1String("keine")) {
+        return QStringLiteral("N");
+    }
+    if (parity == QLatin1String("ungerade")) {
+        return QStringLiteral("O");
+    }
+    if (parity == QLatin1String("gerade")) {
+        return QStringLiteral("E");
+    }
+    if (parity == QLatin1String("Markierung")) {
+        return QStringLiteral("M");
+    }
+    if (parity == QLatin1String("Leerzeichen")) {
+        return QStringLiteral("S");
+    }
+    return {};
+}
+
+struct Handshaking {
+    int mode;
+    bool rts;
+};
+
+Handshaking HandshakingFor(const QString& handshake) {
+    if (handshake == QLatin1String("Xon/Xoff")) {
+        return {1, false};
+    }
+    if (handshake == QLatin1String("RTS/CTS")) {
+        return {2, true};
+    }
+    if (handshake == QLatin1String("RTS+Xon/Xoff")) {
+        return {3, true};
+    }
+    return {0, false};
+}
+
+// Tone dialling needs the network a little longer before it listens for touch tones.
+bool IsToneDialling(const QString& initstring) {
+    return initstring.contains(QLatin1String("DT"));
+}
+
+}  // namespace
+
+// The inside of Panel3D1: the six rings of the radio-wave animation, the antenna mast and its
+// ball. Positions are in twips relative to the panel, as the window's other elements.
+class RadioWaves final : public QWidget {
+  public:
+    RadioWaves(QWidget* parent, const std::array<bool, 6>& rings) : QWidget(parent), rings_(rings) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+
+        // Antenna mast, from (600, 960) up to (600, 360).
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(QPointF(X(600), Y(960)), QPointF(X(600), Y(360)));
+
+        // The ball on the mast: a filled black circle at 480, 480, 255 x 255.
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(X(480), Y(480), X(255), Y(255)));
+
+        // Rings about (607, 307) with diameters 135, 255, ..., 735; only shown ones are drawn.
+        p.setPen(QPen(QColor(0xFF, 0x00, 0x00), 2));
+        p.setBrush(Qt::NoBrush);
+        const QPointF centre(X(607), Y(307));
+        for (int i = 0; i < RingCount; ++i) {
+            if (!rings_[i]) {
+                continue;
+            }
+            const int diameter = 135 + 120 * i;
+            p.drawEllipse(centre, X(diameter) / 2.0, Y(diameter) / 2.0);
+        }
+    }
+
+  private:
+    static double X(int twips) { return TwipsToPixelsX(twips); }
+    static double Y(int twips) { return TwipsToPixelsY(twips); }
+
+    const std::array<bool, 6>& rings_;
+};
+
+FrmSenden::FrmSenden(ProgramState& state, QWidget* parent,
+                     const ReRegistrationInputs* reRegistration)
+    : QDialog(parent), state_(state), reRegistration_(reRegistration) {
+    setObjectName(QStringLiteral("frmSenden"));
+    MakeToolWindow(this);
+
+    frame3D1_ = MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("Ruf senden..."));
+    PlaceTwips(frame3D1_, 45, 0, 3015, 1815);
+    EnableWindowDrag(frame3D1_);
+
+    panel3D1_ = MakePanel3D(frame3D1_, QStringLiteral("Panel3D1"));
+    PlaceTwips(panel3D1_, 240, 240, 1215, 975);
+    // A press on the animation belongs to the panel, not to the frame's drag.
+    panel3D1_->setAttribute(Qt::WA_NoMousePropagation);
+    panel3D1_->setMouseTracking(true);
+    panel3D1_->installEventFilter(this);
+    waves_ = new RadioWaves(panel3D1_, rings_);
+    waves_->setGeometry(0, 0, panel3D1_->width(), panel3D1_->height());
+
+    const QStringList lines = {QStringLiteral("Ihr Ruf wird"), QStringLiteral("momentan"),
+                               QStringLiteral("gesendet!")};
+    const QStringList names = {QStringLiteral("Bezeichnung1_0"), QStringLiteral("Bezeichnung1_1"),
+                               QStringLiteral("Bezeichnung2")};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(lines[i], frame3D1_);
+        label->setObjectName(names[i]);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_NoMousePropagation);
+        PlaceTwips(label, 1560, 360 + 240 * i, 1335, 255);
+    }
+
+    cmdAbbrechen_ = new QPushButton(QStringLiteral("Rufen a&bbrechen"), frame3D1_);
+    cmdAbbrechen_->setObjectName(QStringLiteral("cmdAbbrechen"));
+    PlaceTwips(cmdAbbrechen_, 240, 1320, 2535, 375);
+    cmdAbbrechen_->setDefault(true);
+    cmdAbbrechen_->setMouseTracking(true);
+    cmdAbbrechen_->installEventFilter(this);
+    connect(cmdAbbrechen_, &QPushButton::clicked, this, &FrmSenden::Cancel);
+
+    auto* fmeStatus = MakeFrame3D(this, QStringLiteral("fmeStatus"), QString());
+    PlaceTwips(fmeStatus, 45, 1800, 3015, 375);
+    txtStatus_ = new QLineEdit(fmeStatus);
+    txtStatus_->setObjectName(QStringLiteral("txtStatus"));
+    txtStatus_->setFrame(false);
+    txtStatus_->setReadOnly(true);
+    txtStatus_->setFocusPolicy(Qt::NoFocus);
+    QPalette grey = txtStatus_->palette();
+    grey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    txtStatus_->setPalette(grey);
+    PlaceTwips(txtStatus_, 120, 120, 2775, 225);
+
+    zeit1_ = new QTimer(this);
+    zeit1_->setObjectName(QStringLiteral("Zeit1"));
+    zeit1_->setInterval(AnimationIntervalMs);
+    connect(zeit1_, &QTimer::timeout, this, &FrmSenden::AnimationStep);
+
+    zeit2_ = new QTimer(this);
+    zeit2_->setObjectName(QStringLiteral("Zeit2"));
+    zeit2_->setInterval(1);
+    zeit2_->setSingleShot(true);
+    connect(zeit2_, &QTimer::timeout, this, &FrmSenden::StartCall);
+
+    // Centred by the design size; the final width is a little larger.
+    ResizeTwips(this, 3120, 2265);
+    CentreWindow(this);
+    ResizeTwips(this, 3180, 2265);
+    cmdAbbrechen_->setFocus();
+
+    if (state_.NewSerialPort) {
+        port_ = state_.NewSerialPort();
+    }
+    if (!port_) {
+        port_ = std::make_unique<QtSerialPort>(state_.IniPath());
+    }
+}
+
+FrmSenden::~FrmSenden() = default;
+
+int FrmSenden::VisibleRing() const {
+    for (int i = 0; i < RingCount; ++i) {
+        if (rings_[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FrmSenden::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!started_) {
+        // The call starts from the window's own event loop, once it is on the screen.
+        started_ = true;
+        zeit2_->start();
+    }
+}
+
+bool FrmSenden::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == panel3D1_) {
+            ShowHourglass();
+        } else if (watched == cmdAbbrechen_) {
+            ShowNormalPointer();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmSenden::reject() {
+    // Esc, and a close request from the window manager, mean "stop the call".
+    if (!callEnded_) {
+        cmdAbbrechen_->click();
+        return;
+    }
+    QDialog::reject();
+}
+
+void FrmSenden::done(int result) {
+    // The call runs inside this window's event handling; the window must outlive it.
+    if (!callEnded_) {
+        Cancel();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void FrmSenden::StartCall() {
+    zeit2_->stop();
+    zeit1_->start();
+    state_.CancelRequested = 0;
+    if (IsSet(state_.ReRegistrationMode)) {
+        RunReRegistrationSequence();
+    } else {
+        RunPageSequence();
+    }
+    CloseWindow();
+}
+
+void FrmSenden::Cancel() {
+    zeit1_->stop();
+    state_.CancelRequested = 1;
+}
+
+void FrmSenden::ShowRing(int ring, bool shown) {
+    if (ring >= 0 && ring < RingCount && rings_[ring] != shown) {
+        rings_[ring] = shown;
+        waves_->update();
+    }
+}
+
+void FrmSenden::AnimationStep() {
+    int& i = state_.AnimationRing;
+    if (i < 0 || i >= RingCount - 1) {
+        i = 0;
+    }
+    if (rings_[i]) {
+        ShowRing(i + 1, true);
+        ShowRing(i, false);
+    }
+    ++i;
+    if (i >= RingCount - 1) {
+        i = 0;
+        ShowRing(0, true);
+        ShowRing(RingCount - 1, false);
+    }
+}
+
+bool FrmSenden::ConfigurePort() {
+    const Settings& s = state_.Settings;
+    const Handshaking handshaking = HandshakingFor(s.Handshake);
+    const QString settings = s.Baudrate + QLatin1Char(',') + ParityLetter(s.Paritaet) +
+                             QLatin1Char(',') + s.Datenbits + QLatin1Char(',') + s.Stopbits;
+    bool isNumber = false;
+    const int number = s.Port.trimmed().toInt(&isNumber);
+    if (!isNumber || !port_->SetCommPort(number) || !port_->SetSettings(settings)) {
+        ShowMessage(state_, this, SettingsRejectedText, MsgIcon::Stop);
+        return false;
+    }
+    port_->SetReadAll();
+    port_->SetHandshaking(handshaking.mode);
+    port_->SetRtsEnable(handshaking.rts);
+    return true;
+}
+
+bool FrmSenden::OpenPort() {
+    // Any other failure shows later, as a modem that never answers.
+    if (port_->Open() == OpenResult::DeviceUnavailable) {
+        ShowMessage(state_, this, PortUnavailableText, MsgIcon::Stop);
+        return false;
+    }
+    return true;
+}
+
+CallOutcome FrmSenden::RunStep(const QString& status, const QString& command, int limitSeconds) {
+    txtStatus_->setText(status);
+    const CallOutcome outcome = WaitForResponse(state_, *port_, command, Expected, limitSeconds);
+    SetOutcomeText(state_, outcome);
+    if (outcome != CallOutcome::Ok) {
+        FailCall();
+    }
+    return outcome;
+}
+
+void FrmSenden::FailCall() {
+    if (port_->IsOpen()) {
+        port_->Close();
+    }
+    zeit1_->stop();
+    state_.CurrentLogRecord.Result = state_.OutcomeText;
+    // A log that cannot be written does not change the outcome the user is shown.
+    AppendCurrentLogRecord(state_);
+}
+
+void FrmSenden::Pause(double seconds) {
+    double start = state_.clock->TimeOfDay();
+    for (;;) {
+        const double now = state_.clock->TimeOfDay();
+        if (now < start) {
+            start -= SecondsPerDay;  // past midnight
+        }
+        // The clocks count whole milliseconds; the tolerance only absorbs rounding.
+        const double remaining = seconds - (now - start);
+        if (remaining <= 1e-6) {
+            return;
+        }
+        const double remainingMs = std::ceil(remaining * 1000.0 - 1e-3);
+        const int waitMs = int(std::clamp(remainingMs, 1.0, double(WakeIntervalMs)));
+        state_.pump->ProcessOnce(waitMs);
+    }
+}
+
+void FrmSenden::WaitForPrompt(int configuredSeconds) {
+    txtStatus_->setText(QStringLiteral("Eingabe abwarten"));
+    if (IsToneDialling(state_.Settings.Initstring)) {
+        Pause(state_.Pauses.P7);
+    }
+    Pause(configuredSeconds);
+}
+
+void FrmSenden::RunPageSequence() {
+    if (!ConfigurePort()) {
+        return;
+    }
+    state_.CallNumber = state_.Main != nullptr ? state_.Main->PagerNumber() : QString();
+    const QString message =
+        TrimSpaces(state_.Main != nullptr ? state_.Main->MessageText() : QString());
+    state_.CurrentLogRecord.Message = message;
+    if (!OpenPort()) {
+        return;
+    }
+
+    const Settings& s = state_.Settings;
+    if (RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
+                ResetLimit) != CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P1);
+    if (RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
+                s.Initstring + s.Rufnummer + state_.CallNumber + QLatin1Char(';') + CR,
+                DialLimit) != CallOutcome::Ok) {
+        return;
+    }
+    WaitForPrompt(s.PauseRuf);
+    if (RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit) !=
+        CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P2);
+    if (RunStep(QStringLiteral("Message senden"),
+                QStringLiteral("ATDT") + message + QStringLiteral("#;") + CR,
+                PayloadLimit) != CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P2);
+    if (RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit) !=
+        CallOutcome::Ok) {
+        return;
+    }
+    Succeed();
+}
+
+void FrmSenden::RunReRegistrationSequence() {
+    state_.LogNumberAsName = Ja;
+    if (!ConfigurePort()) {
+        return;
+    }
+    QString ownNumber;
+    QString password;
+    QString postalCode;
+    if (reRegistration_ != nullptr) {
+        ownNumber = TrimSpaces(reRegistration_->OwnNumberText());
+        password = reRegistration_->PasswordText().left(4);
+        postalCode = TrimSpaces(reRegistration_->PostalCodeText());
+    }
+    state_.CallNumber = ownNumber;
+    state_.CurrentLogRecord.Message = QStringLiteral("Umb. in ") + postalCode;
+    if (!OpenPort()) {
+        return;
+    }
+
+    const Settings& s = state_.Settings;
+    if (RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
+                ResetLimit) != CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P1);
+    if (RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
+                s.Initstring + s.UmbNummer + ownNumber + QLatin1Char(';') + CR,
+                DialLimit) != CallOutcome::Ok) {
+        return;
+    }
+    WaitForPrompt(s.PauseUmb);
+    if (RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit) !=
+        CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P2);
+    const CallOutcome sent =
+        RunStep(QStringLiteral("Legitimation senden"),
+                QStringLiteral("ATDT") + password + QStringLiteral("#;") + CR, PayloadLimit);
+    // The modem's echo of the password goes no further than this step.
+    state_.ResponseBuffer.clear();
+    if (sent != CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P3);
+    if (RunStep(QStringLiteral("PLZ senden"),
+                QStringLiteral("ATDT") + postalCode + QStringLiteral("#;") + CR,
+                PayloadLimit) != CallOutcome::Ok) {
+        return;
+    }
+    Pause(state_.Pauses.P3);
+    if (RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit) !=
+        CallOutcome::Ok) {
+        return;
+    }
+    Succeed();
+    state_.LogNumberAsName = Nein;
+}
+
+void FrmSenden::Succeed() {
+    state_.CurrentLogRecord.Result = AcceptedText;
+    state_.OutcomeText = AcceptedText;
+    AppendCurrentLogRecord(state_);
+    if (port_->IsOpen()) {
+        port_->Close();
+    }
+    zeit1_->stop();
+}
+
+void FrmSenden::CloseWindow() {
+    callEnded_ = true;
+    if (state_.Main != nullptr) {
+        state_.Main->SetResultTag(QStringLiteral("frmSenden"));
+    }
+    zeit1_->stop();
+    QDialog::done(QDialog::Accepted);
+    ShowNormalPointer();
+    state_.LogNumberAsName = Nein;
+}
+
+}  // namespace rufblitz

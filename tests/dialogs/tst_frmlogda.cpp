@@ -1,0 +1,461 @@
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "dialogs/frmlogda.h"
+#include "platform/help.h"
+#include "storage/log.h"
+#include "support/fakemainwindow.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+LogRecord Record(int i) {
+    return LogRecord{QStringLiteral("Empfänger %1").arg(i), QStringLiteral("01.02.2026"),
+                     QStringLiteral("10:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("Funkruf wurde angenommen"), QStringLiteral(" %1 U ").arg(i)};
+}
+
+QList<LogRecord> Records(int count) {
+    QList<LogRecord> records;
+    for (int i = 0; i < count; ++i) {
+        records << Record(i);
+    }
+    return records;
+}
+
+QByteArray Bytes(const QList<LogRecord>& records) {
+    QByteArray bytes;
+    for (const LogRecord& r : records) {
+        bytes += EncodeLogRecord(r);
+    }
+    return bytes;
+}
+
+// Closes a message box that nobody answered, so that an unexpected box fails the test instead
+// of blocking it.
+class UnexpectedBoxes {
+  public:
+    UnexpectedBoxes() {
+        timer_.setInterval(300);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                seen_ = nullptr;
+                return;
+            }
+            if (box == seen_) {
+                Texts << box->text();
+                box->done(QMessageBox::No);
+                seen_ = nullptr;
+            } else {
+                seen_ = box;
+            }
+        });
+        timer_.start();
+    }
+    QStringList Texts;
+
+  private:
+    QTimer timer_;
+    QPointer<QMessageBox> seen_;
+};
+
+class FakeHelp final : public HelpEngine {
+  public:
+    void SetHelpFile(const QString&) override {}
+    void ShowTopic(int context, QWidget* owner) override {
+        Topics << context;
+        Owners << owner;
+    }
+    void ShowContents(QWidget*) override {}
+    void ShowSearch(QWidget*) override {}
+    void Quit() override {}
+    QList<int> Topics;
+    QList<QWidget*> Owners;
+};
+
+struct Fixture {
+    explicit Fixture(const QList<LogRecord>& records, bool writeLog = true) {
+        state.ProgramDirectory = dir.Path();
+        if (writeLog) {
+            dir.Write(QStringLiteral("LOG.DAT"), Bytes(records));
+        }
+        main = std::make_unique<FakeMainWindow>(state);
+        main->show();
+        state.help = &help;
+    }
+    ~Fixture() {
+        delete viewer;
+        main.reset();
+        state.help = nullptr;
+    }
+
+    FrmLogDat* Open() {
+        viewer = new FrmLogDat(state, main.get());
+        viewer->show();
+        viewer->activateWindow();
+        if (!QTest::qWaitForWindowActive(viewer)) {
+            qWarning("log viewer not active");
+        }
+        return viewer;
+    }
+
+    QTableWidget* Grid() const { return viewer->findChild<QTableWidget*>("grd"); }
+    QLineEdit* Text() const { return viewer->findChild<QLineEdit*>("txtText"); }
+    QPushButton* Button(const QString& name) const { return viewer->findChild<QPushButton*>(name); }
+    void Click(const QString& button) const { QTest::mouseClick(Button(button), Qt::LeftButton); }
+    void ClickCell(int row, int column) const {
+        QTableWidget* grid = Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(row, column)).center());
+    }
+    int SelectedRow() const {
+        const QModelIndexList rows = Grid()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    // The records the grid shows, read back from its cells.
+    QList<LogRecord> Shown() const {
+        QList<LogRecord> shown;
+        for (int row = 0; row < Grid()->rowCount(); ++row) {
+            auto cell = [&](int c) { return Grid()->item(row, c)->text(); };
+            shown << LogRecord{cell(2), cell(0), cell(1), cell(3), cell(4)};
+        }
+        return shown;
+    }
+    QByteArray LogBytes() const { return dir.Read(QStringLiteral("LOG.DAT")); }
+    // The stored form, as ReadLog gives it back.
+    static QList<LogRecord> Stored(const QList<LogRecord>& records) {
+        QList<LogRecord> stored;
+        for (const LogRecord& r : records) {
+            stored << DecodeLogRecord(EncodeLogRecord(r));
+        }
+        return stored;
+    }
+
+    ProgramState state;
+    TempProgramDir dir;
+    FakeHelp help;
+    std::unique_ptr<FakeMainWindow> main;
+    QPointer<FrmLogDat> viewer;
+};
+
+}  // namespace
+
+class TestFrmLogDat : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void opening_showsTheNewestEntry_data();
+    void opening_showsTheNewestEntry();
+    void opening_withoutLogCreatesAnEmptyOne();
+    void selection_isAlwaysTheWholeRowAndShowsItsMessage();
+    void deleteEntry_asksAndRewritesTheRest_data();
+    void deleteEntry_asksAndRewritesTheRest();
+    void deleteEntry_onlyEntryLeavesAnEmptyFile();
+    void deleteEntry_keepsRecordsAppendedMeanwhile_data();
+    void deleteEntry_keepsRecordsAppendedMeanwhile();
+    void deleteAll_leavesAnEmptyFile_data();
+    void deleteAll_leavesAnEmptyFile();
+    void messagePopup_offersOnlyCopy();
+    void closing_showsLogItemAndDeletesTheViewer_data();
+    void closing_showsLogItemAndDeletesTheViewer();
+    void help_topics();
+};
+
+void TestFrmLogDat::opening_showsTheNewestEntry_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("three") << 3;
+    QTest::newRow("thirty") << 30;
+}
+
+void TestFrmLogDat::opening_showsTheNewestEntry() {
+    QFETCH(int, count);
+    Fixture f(Records(count));
+    f.Open();
+    QCOMPARE(f.viewer->objectName(), QStringLiteral("frmLogDat"));
+    QVERIFY(!f.viewer->isModal());
+    QTableWidget* grid = f.Grid();
+    QCOMPARE(grid->columnCount(), 5);
+    QVERIFY(!grid->horizontalHeader()->isVisible());
+    QVERIFY(!grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->columnWidth(3), TwipsToPixelsX(3500));
+    QVERIFY(grid->columnWidth(4) <= 1);
+    QCOMPARE(f.Shown(), Fixture::Stored(Records(count)));
+    QCOMPARE(f.SelectedRow(), count - 1);
+    QCOMPARE(f.Text()->text(), QStringLiteral("%1 U").arg(count - 1));
+    QCOMPARE(QApplication::focusWidget(), grid);
+    // The newest row is scrolled into view.
+    const QRect last = grid->visualItemRect(grid->item(count - 1, 0));
+    QVERIFY(grid->viewport()->rect().contains(last));
+}
+
+void TestFrmLogDat::opening_withoutLogCreatesAnEmptyOne() {
+    Fixture f({}, false);
+    UnexpectedBoxes unexpected;
+    f.Open();
+    QVERIFY(QFileInfo::exists(f.dir.File("LOG.DAT")));
+    QCOMPARE(f.LogBytes(), QByteArray());
+    QCOMPARE(f.Grid()->rowCount(), 0);
+    QCOMPARE(f.SelectedRow(), -1);
+    QCOMPARE(f.Text()->text(), QString());
+    // Nothing to delete: no question is asked.
+    QTest::keyClick(f.Grid(), Qt::Key_Delete);
+    f.Click("cmdEintragLöschen");
+    QTest::qWait(700);
+    QCOMPARE(unexpected.Texts, QStringList());
+}
+
+void TestFrmLogDat::selection_isAlwaysTheWholeRowAndShowsItsMessage() {
+    Fixture f(Records(3));
+    f.Open();
+    f.ClickCell(0, 2);
+    QCOMPARE(f.SelectedRow(), 0);
+    QCOMPARE(f.Grid()->selectionModel()->selectedIndexes().size(), 5);
+    QCOMPARE(f.Text()->text(), QStringLiteral("0 U"));
+    QTest::keyClick(f.Grid(), Qt::Key_Down);
+    QCOMPARE(f.SelectedRow(), 1);
+    QCOMPARE(f.Text()->text(), QStringLiteral("1 U"));
+    QTest::keyClick(f.Grid(), Qt::Key_Down);
+    QCOMPARE(f.Text()->text(), QStringLiteral("2 U"));
+    QTest::keyClick(f.Grid(), Qt::Key_Up);
+    QCOMPARE(f.SelectedRow(), 1);
+    QCOMPARE(f.Text()->text(), QStringLiteral("1 U"));
+    // The grid is a snapshot: nothing typed or clicked changes a cell.
+    QCOMPARE(f.Shown(), Fixture::Stored(Records(3)));
+}
+
+void TestFrmLogDat::deleteEntry_asksAndRewritesTheRest_data() {
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("button, yes") << false << true;
+    QTest::newRow("Delete key, yes") << true << true;
+    QTest::newRow("button, no") << false << false;
+    QTest::newRow("Delete key, no") << true << false;
+}
+
+void TestFrmLogDat::deleteEntry_asksAndRewritesTheRest() {
+    QFETCH(bool, key);
+    QFETCH(bool, yes);
+    const QList<LogRecord> three = Records(3);
+    Fixture f(three);
+    f.Open();
+    f.ClickCell(1, 3);
+    MessageBoxAnswerer boxes;
+    boxes.Answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (key) {
+        QTest::keyClick(f.Grid(), Qt::Key_Delete);
+    } else {
+        f.Click("cmdEintragLöschen");
+    }
+    QCOMPARE(boxes.Texts(), QStringList({"Wollen Sie den Eintrag löschen?"}));
+    QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>({QMessageBox::Question}));
+    if (!yes) {
+        QCOMPARE(f.LogBytes(), Bytes(three));
+        QCOMPARE(f.Grid()->rowCount(), 3);
+        QCOMPARE(f.SelectedRow(), 1);
+        QCOMPARE(f.Text()->text(), QStringLiteral("1 U"));
+        return;
+    }
+    QCOMPARE(f.LogBytes(), Bytes({three[0], three[2]}));
+    QCOMPARE(f.LogBytes().size(), 190);
+    QCOMPARE(f.Shown(), Fixture::Stored({three[0], three[2]}));
+    QCOMPARE(f.SelectedRow(), -1);
+    QCOMPARE(f.Text()->text(), QString());
+}
+
+void TestFrmLogDat::deleteEntry_onlyEntryLeavesAnEmptyFile() {
+    Fixture f(Records(1));
+    f.Open();
+    MessageBoxAnswerer boxes;
+    boxes.Answer(QMessageBox::Yes);
+    f.Click("cmdEintragLöschen");
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY(QFileInfo::exists(f.dir.File("LOG.DAT")));
+    QCOMPARE(f.LogBytes().size(), 0);
+    QCOMPARE(f.Grid()->rowCount(), 0);
+}
+
+void TestFrmLogDat::deleteEntry_keepsRecordsAppendedMeanwhile_data() {
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("deleteRow");
+    QTest::addColumn<int>("deletedRecord");  // -1: it has already left the full log
+    QTest::newRow("short log, oldest deleted") << 3 << 1 << 0 << 0;
+    QTest::newRow("short log, two appended, newest shown deleted") << 3 << 2 << 2 << 2;
+    QTest::newRow("full log, kept row deleted") << 30 << 1 << 5 << 5;
+    QTest::newRow("full log, row shifted out deleted") << 30 << 2 << 1 << -1;
+}
+
+void TestFrmLogDat::deleteEntry_keepsRecordsAppendedMeanwhile() {
+    QFETCH(int, initial);
+    QFETCH(int, appended);
+    QFETCH(int, deleteRow);
+    QFETCH(int, deletedRecord);
+    Fixture f(Records(initial));
+    f.Open();
+    f.ClickCell(deleteRow, 0);
+
+    // Calls logged by the transmission window while the viewer stays open.
+    QList<LogRecord> expected = Records(initial);
+    for (int i = 0; i < appended; ++i) {
+        LogRecord record;
+        record.Result = QStringLiteral("Besetzt");
+        record.Message = QStringLiteral("99");
+        QVERIFY(AppendLogRecord(f.state.LogPath(), record, QStringLiteral("Neu %1").arg(i),
+                                QDateTime(QDate(2026, 12, 22), QTime(11, i))));
+        expected << record;
+    }
+    while (expected.size() > qMax(initial, LogCapacity)) {
+        expected.removeFirst();
+    }
+    const int dropped = initial + appended - int(expected.size());
+    const int deletedAt = deletedRecord - dropped;
+    if (deletedRecord >= 0) {
+        expected.removeAt(deletedAt);
+    }
+    QCOMPARE(f.Grid()->rowCount(), initial);  // not watched while open
+
+    MessageBoxAnswerer boxes;
+    boxes.Answer(QMessageBox::Yes);
+    f.Click("cmdEintragLöschen");
+    QCOMPARE(boxes.Texts().size(), 1);
+    QCOMPARE(f.LogBytes(), Bytes(expected));
+    QCOMPARE(f.Shown(), Fixture::Stored(expected));
+    QCOMPARE(f.Text()->text(), QString());
+}
+
+void TestFrmLogDat::deleteAll_leavesAnEmptyFile_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestFrmLogDat::deleteAll_leavesAnEmptyFile() {
+    QFETCH(bool, yes);
+    Fixture f(Records(3));
+    f.Open();
+    MessageBoxAnswerer boxes;
+    boxes.Answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    f.Click("cmdLöschen");
+    QCOMPARE(boxes.Texts(), QStringList({"Logdatei Löschen?"}));
+    QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>({QMessageBox::Question}));
+    if (!yes) {
+        QCOMPARE(f.LogBytes(), Bytes(Records(3)));
+        QCOMPARE(f.Grid()->rowCount(), 3);
+        return;
+    }
+    QVERIFY(QFileInfo::exists(f.dir.File("LOG.DAT")));
+    QCOMPARE(f.LogBytes().size(), 0);
+    QCOMPARE(f.Grid()->rowCount(), 0);
+    QCOMPARE(f.Text()->text(), QString());
+}
+
+void TestFrmLogDat::messagePopup_offersOnlyCopy() {
+    Fixture f(Records(3));
+    f.Open();
+    EditMenu& menu = f.main->EditMenu();
+    QStringList offered;
+    QWidget* focusInMenu = nullptr;
+    Later([&] {
+        if (WaitFor([&] { return QApplication::activePopupWidget() == menu.Menu(); }, 5000)) {
+            for (QAction* a : menu.Menu()->actions()) {
+                if (a->isVisible()) {
+                    offered << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                }
+            }
+            focusInMenu = QApplication::focusWidget();
+        }
+        menu.Menu()->close();
+    });
+    QTest::mouseClick(f.Text(), Qt::RightButton);
+    // Taken while the popup was open: nothing came back early.
+    QCOMPARE(offered, QStringList({"&Kopieren"}));
+    QCOMPARE(focusInMenu, f.Text());
+    QVERIFY(!menu.Log()->isVisible());
+
+    // Leaving the box, to the grid or to the main window, brings back all but "&Logdatei".
+    for (bool toMainWindow : {false, true}) {
+        // Offscreen, the closed popup stays the focus window until another one is activated.
+        f.viewer->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), f.viewer.data());
+        f.Text()->setFocus(Qt::MouseFocusReason);
+        menu.Cut()->setVisible(false);
+        menu.Paste()->setVisible(false);
+        menu.Separator()->setVisible(false);
+        if (toMainWindow) {
+            f.main->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), f.main.get());
+        } else {
+            QTest::keyClick(f.Text(), Qt::Key_Tab);
+            QCOMPARE(f.viewer->focusWidget(), f.Button("cmdEintragLöschen"));
+        }
+        QVERIFY(menu.Cut()->isVisible());
+        QVERIFY(menu.Paste()->isVisible());
+        QVERIFY(menu.Separator()->isVisible());
+        QVERIFY(!menu.Log()->isVisible());
+    }
+    f.Click("cmdAbbrechen");
+    QVERIFY(menu.Log()->isVisible());
+}
+
+void TestFrmLogDat::closing_showsLogItemAndDeletesTheViewer_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("cmdAbbrechen") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestFrmLogDat::closing_showsLogItemAndDeletesTheViewer() {
+    QFETCH(bool, escape);
+    Fixture f(Records(3));
+    f.Open();
+    f.main->EditMenu().Log()->setVisible(false);
+    if (escape) {
+        QTest::keyClick(f.Grid(), Qt::Key_Escape);
+    } else {
+        f.Click("cmdAbbrechen");
+    }
+    QVERIFY(f.main->EditMenu().Log()->isVisible());
+    QTRY_VERIFY(f.viewer.isNull());
+    QCOMPARE(f.LogBytes(), Bytes(Records(3)));
+}
+
+void TestFrmLogDat::help_topics() {
+    Fixture f(Records(3));
+    // The F1 handler lives on the application; it must not outlive this test's state.
+    const QObjectList before = qApp->children();
+    InstallHelpKey(f.state);
+    std::unique_ptr<QObject> handler;
+    for (QObject* o : qApp->children()) {
+        if (!before.contains(o)) {
+            handler.reset(o);
+        }
+    }
+    QVERIFY(handler != nullptr);
+    f.Open();
+    f.Click("cmdHilfe");
+    QTest::keyClick(f.Grid(), Qt::Key_F1);
+    f.Text()->setFocus();
+    QTest::keyClick(f.Text(), Qt::Key_F1);
+    f.Button("cmdLöschen")->setFocus();
+    QTest::keyClick(f.Button("cmdLöschen"), Qt::Key_F1);
+    QCOMPARE(f.help.Topics, QList<int>({1007, 1007, 1010, 1007}));
+    QCOMPARE(f.help.Owners.first(), f.main.get());
+}
+
+QTEST_MAIN(TestFrmLogDat)
+#include "tst_frmlogda.moc"

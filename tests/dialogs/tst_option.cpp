@@ -1,0 +1,508 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "dialogs/option.h"
+#include "platform/help.h"
+#include "platform/profile.h"
+#include "storage/settings.h"
+#include "support/fakemainwindow.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+class RecordingHelp final : public HelpEngine {
+  public:
+    void SetHelpFile(const QString&) override {}
+    void ShowTopic(int context, QWidget* owner) override {
+        Topics << context;
+        Owners << owner;
+    }
+    void ShowContents(QWidget*) override {}
+    void ShowSearch(QWidget*) override {}
+    void Quit() override {}
+    QList<int> Topics;
+    QList<QWidget*> Owners;
+};
+
+// Every value one of the listed ones, none of them a default, in a file laid out by hand.
+const QByteArray CustomIni =
+    "[Modem]\r\nPort=3\r\nBaudrate=9600\r\nDatenbits=7\r\nStopbits=2\r\nParitaet=gerade\r\n"
+    "Handshake=RTS/CTS\r\nInitstring=ATDP\r\nPauseRuf=30\r\nPauseUmb=40\r\n"
+    "[Ports]\r\nCOM3=/dev/ttyACM0\r\n"
+    "[SCALL]\r\nRufnummer=01689\r\nUmbNummer=01688\r\n"
+    "[User]\r\nSCALLNr.=7654321\r\n";
+
+// The key lines of an INI file, in file order.
+QStringList KeyLines(const QByteArray& ini) {
+    QStringList keys;
+    for (const QByteArray& line : ini.split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (text.contains(QLatin1Char('='))) {
+            keys << text;
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+class OptionTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void showsSettings();
+    void unchangedRoundTripWritesSameFile();
+    void firstConfirmationCreatesFileInOrder();
+    void stopBitsOneAndAHalfSurviveReopening();
+    void unknownValueLeavesListEmpty_data();
+    void unknownValueLeavesListEmpty();
+    void editedValuesAreWrittenTrimmed();
+    void initStringBlanks_data();
+    void initStringBlanks();
+    void limits();
+    void cancelWritesNothing_data();
+    void cancelWritesNothing();
+    void failedWriteIsReportedOnce();
+    void focusOrderAndHelpTopics();
+    void accessKeys_data();
+    void accessKeys();
+    void textBoxesSelectAllOnFocus();
+    void helpButtonOpensTopic();
+    void windowMovesByCaptionedFramesOnly_data();
+    void windowMovesByCaptionedFramesOnly();
+
+  private:
+    void UseIni(const QByteArray& bytes);
+    FrmOption* OpenActive();
+    template <typename T>
+    T* Find(const char* name) {
+        T* w = dlg_->findChild<T*>(QString::fromUtf8(name));
+        if (w == nullptr) {
+            qFatal("no element %s", name);
+        }
+        return w;
+    }
+    QString Ini(const QString& section, const QString& key) {
+        return ReadIniValue(state_->IniPath(), section, key, QStringLiteral("<missing>"));
+    }
+
+    std::unique_ptr<TempProgramDir> dir_;
+    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<FakeMainWindow> main_;
+    std::unique_ptr<FrmOption> dlg_;
+};
+
+void OptionTest::init() {
+    dir_ = std::make_unique<TempProgramDir>();
+    state_ = std::make_unique<ProgramState>();
+    state_->ProgramDirectory = dir_->Path();
+    state_->Settings = LoadSettings(state_->IniPath());
+    main_ = std::make_unique<FakeMainWindow>(*state_);
+}
+
+void OptionTest::cleanup() {
+    dlg_.reset();
+    main_.reset();
+    state_.reset();
+    dir_.reset();
+}
+
+void OptionTest::UseIni(const QByteArray& bytes) {
+    dir_->Write(SettingsFileName, bytes);
+    state_->Settings = LoadSettings(state_->IniPath());
+}
+
+FrmOption* OptionTest::OpenActive() {
+    dlg_ = std::make_unique<FrmOption>(*state_, main_.get());
+    dlg_->show();
+    QApplication::setActiveWindow(dlg_.get());
+    if (!QTest::qWaitForWindowActive(dlg_.get())) {
+        qWarning("settings dialog did not become active");
+    }
+    return dlg_.get();
+}
+
+void OptionTest::showsSettings() {
+    UseIni(CustomIni);
+    FrmOption* dlg = OpenActive();
+    QCOMPARE(dlg->objectName(), QStringLiteral("frmOption"));
+    QVERIFY(dlg->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+
+    QCOMPARE(Find<QComboBox>("cboCom")->currentText(), QStringLiteral("Com3"));
+    QCOMPARE(Find<QComboBox>("cboBaud")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(Find<QComboBox>("cboDatenbits")->currentText(), QStringLiteral("7"));
+    QCOMPARE(Find<QComboBox>("cboParität")->currentText(), QStringLiteral("gerade"));
+    QCOMPARE(Find<QComboBox>("cboStopbits")->currentText(), QStringLiteral("2"));
+    QCOMPARE(Find<QComboBox>("cboHandshake")->currentText(), QStringLiteral("RTS/CTS"));
+    QCOMPARE(Find<QLineEdit>("txtInitstring")->text(), QStringLiteral("ATDP"));
+    QCOMPARE(Find<QLineEdit>("txtRufnummer")->text(), QStringLiteral("01689"));
+    QCOMPARE(Find<QLineEdit>("txtPause")->text(), QStringLiteral("30"));
+    QCOMPARE(Find<QLineEdit>("txtSCALLNummer")->text(), QStringLiteral("7654321"));
+    QCOMPARE(Find<QLineEdit>("txtUmbNummer")->text(), QStringLiteral("01688"));
+    QCOMPARE(Find<QLineEdit>("txtPauseUmb")->text(), QStringLiteral("40"));
+
+    auto entries = [&](const char* name) {
+        auto* list = Find<QComboBox>(name);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->itemText(i);
+        }
+        return texts;
+    };
+    QCOMPARE(entries("cboCom"), QStringList({"Com1", "Com2", "Com3", "Com4"}));
+    QCOMPARE(entries("cboBaud"), QStringList({"1200", "2400", "9600", "19200"}));
+    QCOMPARE(entries("cboDatenbits"), QStringList({"6", "7", "8"}));
+    QCOMPARE(entries("cboParität"),
+             QStringList({"keine", "ungerade", "gerade", "Markierung", "Leerzeichen"}));
+    QCOMPARE(entries("cboStopbits"), QStringList({"1", "1.5", "2"}));
+    QCOMPARE(entries("cboHandshake"), QStringList({"kein", "Xon/Xoff", "RTS/CTS", "RTS+Xon/Xoff"}));
+    for (auto* list : dlg->findChildren<QComboBox*>()) {
+        QVERIFY2(!list->isEditable(), qPrintable(list->objectName()));
+    }
+
+    QStringList frames;
+    for (auto* frame : dlg->findChildren<QGroupBox*>()) {
+        frames << frame->title();
+    }
+    frames.sort();
+    QCOMPARE(frames, QStringList({"", "Modemeinstellungen", "SCALL", "Umbuchen"}));
+    QCOMPARE(Find<QPushButton>("cmdOK")->text(), QStringLiteral("&OK"));
+    QVERIFY(Find<QPushButton>("cmdOK")->isDefault());
+    QCOMPARE(Find<QPushButton>("cmdAbbrechen")->text(), QStringLiteral("C&ancel"));
+    QCOMPARE(Find<QPushButton>("cmdHilfe")->text(), QStringLiteral("&Hilfe"));
+    QStringList notes;
+    for (auto* label : dlg->findChildren<QLabel*>()) {
+        notes << label->text();
+    }
+    QVERIFY(notes.contains("Optionen für SCALL"));
+    QVERIFY(notes.contains("Optionen für Umbuchen"));
+}
+
+void OptionTest::unchangedRoundTripWritesSameFile() {
+    UseIni(CustomIni);
+    const Settings before = state_->Settings;
+    OpenActive();
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(dlg_->result(), int(QDialog::Accepted));
+    // "Port=3", not "Port=Com3"; every other line as it was.
+    QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
+    QCOMPARE(state_->Settings, before);
+}
+
+void OptionTest::firstConfirmationCreatesFileInOrder() {
+    QVERIFY(!QFile::exists(state_->IniPath()));
+    OpenActive();
+    QTest::keyClick(dlg_.get(), Qt::Key_Return);
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(KeyLines(dir_->Read(SettingsFileName)),
+             QStringList({"Port=2", "Baudrate=2400", "Datenbits=8", "Stopbits=1", "Paritaet=keine",
+                          "Handshake=kein", "Initstring=ATDT", "PauseRuf=27", "PauseUmb=32",
+                          "Rufnummer=01681", "UmbNummer=01680", "SCALLNr.=1234567"}));
+    const QByteArray bytes = dir_->Read(SettingsFileName);
+    QVERIFY(bytes.indexOf("[Modem]") < bytes.indexOf("[SCALL]"));
+    QVERIFY(bytes.indexOf("[SCALL]") < bytes.indexOf("[User]"));
+}
+
+void OptionTest::stopBitsOneAndAHalfSurviveReopening() {
+    OpenActive();
+    auto* stopbits = Find<QComboBox>("cboStopbits");
+    stopbits->setFocus();
+    QTest::keyClick(stopbits, Qt::Key_Down);
+    QCOMPARE(stopbits->currentText(), QStringLiteral("1.5"));
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QCOMPARE(Ini("Modem", "Stopbits"), QStringLiteral("1.5"));
+    QCOMPARE(state_->Settings.Stopbits, QStringLiteral("1.5"));
+
+    OpenActive();
+    QCOMPARE(Find<QComboBox>("cboStopbits")->currentText(), QStringLiteral("1.5"));
+}
+
+void OptionTest::unknownValueLeavesListEmpty_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("parity in English") << "Paritaet"
+                                       << "none"
+                                       << "cboParität";
+    QTest::newRow("port 5") << "Port"
+                            << "5"
+                            << "cboCom";
+    QTest::newRow("port as list text") << "Port"
+                                       << "Com2"
+                                       << "cboCom";
+    QTest::newRow("baud rate 4800") << "Baudrate"
+                                    << "4800"
+                                    << "cboBaud";
+    QTest::newRow("stop bits 1,5") << "Stopbits"
+                                   << "1,5"
+                                   << "cboStopbits";
+    QTest::newRow("handshake other case") << "Handshake"
+                                          << "xon/xoff"
+                                          << "cboHandshake";
+}
+
+void OptionTest::unknownValueLeavesListEmpty() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, list);
+    UseIni("[Modem]\r\n" + (key + "=" + stored).toUtf8() + "\r\n");
+    OpenActive();
+    auto* box = dlg_->findChild<QComboBox*>(list);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentText(), QString());
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QCOMPARE(Ini("Modem", key), QString());
+    // The other lists keep their values.
+    QCOMPARE(Ini("Modem", key == "Baudrate" ? "Datenbits" : "Baudrate"),
+             key == "Baudrate" ? QStringLiteral("8") : QStringLiteral("2400"));
+}
+
+void OptionTest::editedValuesAreWrittenTrimmed() {
+    OpenActive();
+    auto type = [&](const char* name, const QString& text) {
+        auto* box = Find<QLineEdit>(name);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    type("txtRufnummer", " 0190 123 ");
+    type("txtPause", "  45 ");
+    type("txtUmbNummer", "01699  ");
+    type("txtPauseUmb", "abc");  // written as typed, loaded as the default
+    type("txtSCALLNummer", " 98765");
+    auto* com = Find<QComboBox>("cboCom");
+    com->setFocus();
+    QTest::keyClick(com, Qt::Key_End);
+    QCOMPARE(com->currentText(), QStringLiteral("Com4"));
+    auto* data = Find<QComboBox>("cboDatenbits");
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_Home);
+
+    QTest::keyClick(dlg_.get(), Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(!dlg_->isVisible());  // an access key clicks the button after a short flash
+    QCOMPARE(Ini("Modem", "Port"), QStringLiteral("4"));
+    QCOMPARE(Ini("Modem", "Datenbits"), QStringLiteral("6"));
+    QCOMPARE(Ini("SCALL", "Rufnummer"), QStringLiteral("0190 123"));
+    QCOMPARE(Ini("Modem", "PauseRuf"), QStringLiteral("45"));
+    QCOMPARE(Ini("SCALL", "UmbNummer"), QStringLiteral("01699"));
+    QCOMPARE(Ini("Modem", "PauseUmb"), QStringLiteral("abc"));
+    QCOMPARE(Ini("User", "SCALLNr."), QStringLiteral("98765"));
+    QCOMPARE(state_->Settings.Port, QStringLiteral("4"));
+    QCOMPARE(state_->Settings.Rufnummer, QStringLiteral("0190 123"));
+    QCOMPARE(state_->Settings.PauseRuf, qint16(45));
+    QCOMPARE(state_->Settings.PauseUmb, qint16(32));
+    QCOMPARE(state_->Settings.SCALLNr, QStringLiteral("98765"));
+}
+
+void OptionTest::initStringBlanks_data() {
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("box never focused") << false << "AT D T";
+    QTest::newRow("box focused") << true << "ATDT";
+}
+
+void OptionTest::initStringBlanks() {
+    QFETCH(bool, focused);
+    QFETCH(QString, written);
+    UseIni("[Modem]\r\nInitstring= AT D T \r\n");
+    state_->Settings.Initstring = QStringLiteral(" AT D T ");  // as a hand-edited file may hold
+    OpenActive();
+    auto* init = Find<QLineEdit>("txtInitstring");
+    QCOMPARE(init->text(), QStringLiteral(" AT D T "));
+    if (focused) {
+        Find<QComboBox>("cboHandshake")->setFocus();
+        QTest::keyClick(Find<QComboBox>("cboHandshake"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), init);
+        QCOMPARE(init->text(), QStringLiteral("ATDT"));
+        QCOMPARE(init->selectedText(), QStringLiteral("ATDT"));
+    }
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QCOMPARE(Ini("Modem", "Initstring"), written);
+}
+
+void OptionTest::limits() {
+    OpenActive();
+    auto* init = Find<QLineEdit>("txtInitstring");
+    init->setFocus();
+    QTest::keyClicks(init, "ATDT0123456789ABCDEFGHIJ");
+    QCOMPARE(init->text(), QStringLiteral("ATDT0123456789ABCDEF"));
+    auto* own = Find<QLineEdit>("txtSCALLNummer");
+    own->setFocus();
+    QTest::keyClicks(own, "87654321");
+    QCOMPARE(own->text(), QStringLiteral("8765432"));
+    auto* number = Find<QLineEdit>("txtRufnummer");
+    number->setFocus();
+    const QString longNumber(40, QLatin1Char('9'));
+    QTest::keyClicks(number, longNumber);
+    QCOMPARE(number->text(), longNumber);
+}
+
+void OptionTest::cancelWritesNothing_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Esc, file present") << true << true;
+    QTest::newRow("Esc, no file") << false << true;
+    QTest::newRow("C&ancel, file present") << true << false;
+}
+
+void OptionTest::cancelWritesNothing() {
+    QFETCH(bool, withFile);
+    QFETCH(bool, escape);
+    if (withFile) {
+        UseIni(CustomIni);
+    }
+    const Settings before = state_->Settings;
+    OpenActive();
+    auto* parity = Find<QComboBox>("cboParität");
+    parity->setFocus();
+    QTest::keyClick(parity, Qt::Key_End);
+    auto* pause = Find<QLineEdit>("txtPause");
+    pause->setFocus();
+    QTest::keyClicks(pause, "99");
+    if (escape) {
+        QTest::keyClick(pause, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(Find<QPushButton>("cmdAbbrechen"), Qt::LeftButton);
+    }
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(dlg_->result(), int(QDialog::Rejected));
+    QCOMPARE(state_->Settings, before);
+    if (withFile) {
+        QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
+    } else {
+        QVERIFY(!QFile::exists(state_->IniPath()));
+    }
+}
+
+void OptionTest::failedWriteIsReportedOnce() {
+    // A program directory that does not exist cannot take the file.
+    state_->ProgramDirectory = dir_->File("gone");
+    state_->Settings.Baudrate = QStringLiteral("9600");
+    OpenActive();
+    MessageBoxAnswerer answerer;
+    answerer.Answer(QMessageBox::Ok);
+    answerer.Answer(QMessageBox::Ok);  // a second box would be a fault
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QCOMPARE(answerer.Texts(),
+             QStringList({"Die Einstellungen konnten nicht gespeichert werden!"}));
+    QCOMPARE(answerer.Icons(), QList<QMessageBox::Icon>({QMessageBox::Critical}));
+    QVERIFY(!dlg_->isVisible());
+    // Reloaded from what is there: nothing, so the defaults.
+    QCOMPARE(state_->Settings, LoadSettings(state_->IniPath()));
+    QCOMPARE(state_->Settings.Baudrate, QStringLiteral("2400"));
+}
+
+void OptionTest::focusOrderAndHelpTopics() {
+    OpenActive();
+    const QList<QPair<QString, int>> expected = {
+        {"cboCom", 1008},         {"cboBaud", 1008},      {"cboDatenbits", 1008},
+        {"cboParität", 1008},     {"cboStopbits", 1008},  {"cboHandshake", 1008},
+        {"txtInitstring", 1005},  {"txtRufnummer", 1008}, {"txtPause", 1008},
+        {"txtSCALLNummer", 1008}, {"txtUmbNummer", 1008}, {"txtPauseUmb", 1008},
+        {"cmdOK", 1008},          {"cmdAbbrechen", 1008}, {"cmdHilfe", 1008},
+        {"cboCom", 1008}};
+    for (const auto& [name, topic] : expected) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QCOMPARE(focus->objectName(), name);
+        QCOMPARE(HelpContext(focus), topic);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+}
+
+void OptionTest::accessKeys_data() {
+    QTest::addColumn<char>("key");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("C") << 'C' << "cboCom";
+    QTest::newRow("B") << 'B' << "cboBaud";
+    QTest::newRow("D") << 'D' << "cboDatenbits";
+    QTest::newRow("T") << 'T' << "cboParität";
+    QTest::newRow("S") << 'S' << "cboStopbits";
+    QTest::newRow("E") << 'E' << "cboHandshake";
+    QTest::newRow("I") << 'I' << "txtInitstring";
+    QTest::newRow("R") << 'R' << "txtRufnummer";
+    QTest::newRow("U") << 'U' << "txtPause";
+    QTest::newRow("L") << 'L' << "txtSCALLNummer";
+    QTest::newRow("F") << 'F' << "txtUmbNummer";
+    QTest::newRow("P") << 'P' << "txtPauseUmb";
+}
+
+void OptionTest::accessKeys() {
+    QFETCH(char, key);
+    QFETCH(QString, target);
+    OpenActive();
+    Find<QPushButton>("cmdHilfe")->setFocus();
+    QTest::keyClick(dlg_.get(), key, Qt::AltModifier);
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QCOMPARE(QApplication::focusWidget()->objectName(), target);
+    QVERIFY(dlg_->isVisible());
+}
+
+void OptionTest::textBoxesSelectAllOnFocus() {
+    UseIni(CustomIni);
+    OpenActive();
+    for (const char* name :
+         {"txtRufnummer", "txtPause", "txtSCALLNummer", "txtUmbNummer", "txtPauseUmb"}) {
+        auto* box = Find<QLineEdit>(name);
+        box->deselect();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QTRY_COMPARE(box->selectedText(), box->text());
+    }
+}
+
+void OptionTest::helpButtonOpensTopic() {
+    RecordingHelp help;
+    state_->help = &help;
+    OpenActive();
+    QTest::mouseClick(Find<QPushButton>("cmdHilfe"), Qt::LeftButton);
+    QCOMPARE(help.Topics, QList<int>({1008}));
+    QCOMPARE(help.Owners, QList<QWidget*>({main_.get()}));
+    QVERIFY(dlg_->isVisible());
+    QVERIFY(!QFile::exists(state_->IniPath()));
+    state_->help = nullptr;
+    // Without a help viewer the button does nothing.
+    QTest::mouseClick(Find<QPushButton>("cmdHilfe"), Qt::LeftButton);
+    QVERIFY(dlg_->isVisible());
+}
+
+void OptionTest::windowMovesByCaptionedFramesOnly_data() {
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("Modemeinstellungen") << "fraModemeinstellungen" << true;
+    QTest::newRow("SCALL") << "fraSCALL" << true;
+    QTest::newRow("Umbuchen") << "fraUmbuchen" << true;
+    QTest::newRow("button frame") << "fraBefehle" << false;
+}
+
+void OptionTest::windowMovesByCaptionedFramesOnly() {
+    QFETCH(QString, frame);
+    QFETCH(bool, moves);
+    OpenActive();
+    auto* box = dlg_->findChild<QGroupBox*>(frame);
+    QVERIFY(box != nullptr);
+    const QPoint before = dlg_->pos();
+    const QPoint grip(box->width() - 4, box->height() - 4);  // the frame's own border area
+    QTest::mousePress(box, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(box, grip + QPoint(30, 20));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    QCOMPARE(dlg_->pos() != before, moves);
+}
+
+QTEST_MAIN(OptionTest)
+#include "tst_option.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/serialport.h"
+
+namespace rufblitz::test {
+
+// Hands every operation to a port the test owns, so the test can still look at that port after
+// the window that was given this wrapper (and destroyed it) has gone.
+class ForwardingPort final : public SerialPort {
+  public:
+    explicit ForwardingPort(SerialPort& target) : target_(target) {}
+
+    bool SetCommPort(int number) override { return target_.SetCommPort(number); }
+    bool SetSettings(const QString& settings) override { return target_.SetSettings(settings); }
+    void SetReadAll() override { target_.SetReadAll(); }
+    void SetHandshaking(int mode) override { target_.SetHandshaking(mode); }
+    void SetRtsEnable(bool enable) override { target_.SetRtsEnable(enable); }
+    OpenResult Open() override { return target_.Open(); }
+    void Close() override { target_.Close(); }
+    bool IsOpen() const override { return target_.IsOpen(); }
+    void Write(const QString& text) override { target_.Write(text); }
+    QString ReadAll() override { return target_.ReadAll(); }
+
+  private:
+    SerialPort& target_;
+};
+
+}  // namespace rufblitz::test
