@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           qt6-translations-l10n libgl-dev clang libclang-rt-14-dev)
 if [[ "${RUFBLITZ_WITH_X:-0}" == 1 ]]; then
-    packages+=(xvfb x11-utils imagemagick)
+    packages+=(xvfb xauth)
 fi
 
 missing=()

@@ -5,9 +5,11 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -81,6 +83,36 @@ class WindowDragFilter final : public QObject {
   private:
     bool dragging_ = false;
     QPoint grab_;
+};
+
+// The single border of a window without title bar, drawn over the background and under the
+// children; and on the first showing, labels that the font in use makes wider than their design
+// size get the room they need, so no caption is cut.
+class ToolWindowFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint) {
+            QPainter p(window);
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.drawRect(window->rect().adjusted(0, 0, -1, -1));
+        } else if (event->type() == QEvent::Show && !fitted_) {
+            fitted_ = true;
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (!label->wordWrap() && label->pixmap().isNull() &&
+                    label->sizeHint().width() > label->width()) {
+                    label->resize(label->sizeHint().width(), label->height());
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool fitted_ = false;
 };
 
 class HelpKeyFilter final : public QObject {
@@ -162,8 +194,20 @@ void ShowNormalPointer() {
     }
 }
 
+QFont ProgramFont() {
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("DejaVu Sans Condensed"), font.family()});
+    font.setPointSizeF(8.25);
+    return font;
+}
+
 void MakeToolWindow(QWidget* window) {
     window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window->setFont(ProgramFont());
+    window->installEventFilter(new ToolWindowFilter(window));
     ApplyGrey(window);
 }
 

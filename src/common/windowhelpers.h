@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 
@@ -26,8 +27,12 @@ void CentreWindow(QWidget* window);
 void ShowHourglass();
 void ShowNormalPointer();
 
+// MS Sans Serif 8.25 of the design, or the nearest narrow sans serif there is: the elements'
+// twips sizes are made for it.
+QFont ProgramFont();
+
 // Makes a window without title bar (no system menu, no minimise or maximise box), with a fixed
-// single border and the program's light grey, and gives it the program icon.
+// single border, the program's font and light grey.
 void MakeToolWindow(QWidget* window);
 // Light grey (C0C0C0) background; labels in dark blue (800000 in BGR order) where asked.
 void ApplyGrey(QWidget* widget);

@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "shell/startup.h"
 
-int main() {
-    std::puts("Rufblitz 1.20");
-    return 0;
+int main(int argc, char** argv) {
+    return rufblitz::RunProgram(argc, argv);
 }

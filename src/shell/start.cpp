@@ -1,0 +1,592 @@
+#include "shell/start.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCollator>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <algorithm>
+
+#include "common/editmenu.h"
+#include "common/inputrules.h"
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "dialogs/empfaeng.h"
+#include "dialogs/frminfo.h"
+#include "dialogs/frmlogda.h"
+#include "dialogs/frmumbuc.h"
+#include "dialogs/option.h"
+#include "shell/frmgrupp.h"
+#include "shell/startup.h"
+#include "storage/recipients.h"
+#include "transmission/frmsende.h"
+
+namespace rufblitz {
+
+namespace {
+
+const QString TagHauptform = QStringLiteral("Hauptform");
+const QString TagFrmSenden = QStringLiteral("frmSenden");
+
+QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    ApplyDarkBlueText(label);
+    return label;
+}
+
+// The label sizes of the design fit a narrow system font; a wider font must not cut
+// the text, so a label may grow up to the room that the layout leaves it.
+void FitLabel(QLabel* label, int maxWidthTwips) {
+    const QSize needed = label->sizeHint();
+    const int width =
+        std::max(label->width(), std::min(needed.width(), TwipsToPixelsX(maxWidthTwips)));
+    int height = label->height();
+    if (label->wordWrap()) {
+        height = std::max(height, label->heightForWidth(width));
+    } else {
+        height = std::max(height, needed.height());
+    }
+    label->resize(width, height);
+}
+
+QAction* AddItem(QMenu* menu, const QString& objectName, const QString& caption, int help,
+                 const QKeySequence& shortcut = {}) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(objectName);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (help != 0) {
+        SetHelpContext(action, help);
+    }
+    return action;
+}
+
+QAction* AddSeparator(QMenu* menu, const QString& objectName) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(objectName);
+    return action;
+}
+
+// The order of a sorted list box: alphabetical as a German reader expects it (umlauts
+// beside their base letters) and without regard to upper and lower case. Equal names keep the
+// order of the book.
+void SortLikeListBox(QList<RecipientEntry>& entries) {
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&collator](const RecipientEntry& a, const RecipientEntry& b) {
+                         return collator.compare(a.Name, b.Name) < 0;
+                     });
+}
+
+}  // namespace
+
+Hauptform::Hauptform(ProgramState& state, QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),  // no buttons
+      state_(state) {
+    setObjectName(QStringLiteral("Hauptform"));
+    setWindowTitle(QStringLiteral("Rufblitz"));
+    setFont(ProgramFont());
+    ApplyGrey(this);
+    BuildWindow();
+    BuildMenus();
+    state_.Main = this;
+}
+
+Hauptform::~Hauptform() {
+    if (state_.Main == this) {
+        state_.Main = nullptr;
+    }
+}
+
+void Hauptform::BuildWindow() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    ApplyGrey(client);
+    ResizeTwips(client, 3690, 2640);
+    setCentralWidget(client);
+
+    frame3D1_ = MakeFrame3D(client, QStringLiteral("Frame3D1"), QStringLiteral("Empfängerangaben"));
+    PlaceTwips(frame3D1_, 60, 0, 3555, 2175);
+
+    QLabel* nameLabel =
+        MakeLabel(frame3D1_, QStringLiteral("Bezeichnung1"), QStringLiteral("N&ame"));
+    nameLabel->setProperty("index", 4);
+    PlaceTwips(nameLabel, 120, 240, 420, 195);
+    FitLabel(nameLabel, 3255);
+
+    QFrame* pnlName = MakePanel3D(frame3D1_, QStringLiteral("pnlName"));
+    pnlName->setProperty("index", 3);
+    PlaceTwips(pnlName, 120, 480, 3255, 360);
+    cboName_ = new QComboBox(pnlName);
+    cboName_->setObjectName(QStringLiteral("cboName"));
+    cboName_->setEditable(false);
+    cboName_->setInsertPolicy(QComboBox::NoInsert);
+    PlaceTwips(cboName_, 30, 30, 3195, 300);
+    SetTag(cboName_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
+    SetHelpContext(cboName_, 1000);
+    nameLabel->setBuddy(cboName_);
+
+    QLabel* numberLabel =
+        MakeLabel(frame3D1_, QStringLiteral("Bezeichnung1"), QStringLiteral("Rufnummer"));
+    numberLabel->setProperty("index", 3);
+    PlaceTwips(numberLabel, 120, 880, 810, 195);
+    FitLabel(numberLabel, 1020);
+
+    QFrame* pnlEmpfaenger = MakePanel3D(frame3D1_, QStringLiteral("pnlEmpfänger"));
+    pnlEmpfaenger->setProperty("index", 1);
+    PlaceTwips(pnlEmpfaenger, 120, 1125, 975, 375);
+    txtEmpfaengernummer_ = new QLineEdit(pnlEmpfaenger);
+    txtEmpfaengernummer_->setObjectName(QStringLiteral("txtEmpfängernummer"));
+    txtEmpfaengernummer_->setMaxLength(MaxNumberLength);
+    PlaceTwips(txtEmpfaengernummer_, 30, 30, 915, 315);
+
+    QLabel* lblNachricht =
+        MakeLabel(frame3D1_, QStringLiteral("lblNachricht"), QStringLiteral("&Nachricht eingeben"));
+    PlaceTwips(lblNachricht, 1200, 885, 1395, 195);
+    FitLabel(lblNachricht, 2175);
+
+    QFrame* pnlNachricht = MakePanel3D(frame3D1_, QStringLiteral("pnlNachricht"));
+    PlaceTwips(pnlNachricht, 1200, 1125, 2175, 375);
+    txtNachricht_ = new QLineEdit(pnlNachricht);
+    txtNachricht_->setObjectName(QStringLiteral("txtNachricht"));
+    txtNachricht_->setMaxLength(MaxMessageLength);
+    // Our own popup (the Edit menu) on the right button's release, not the line edit's.
+    txtNachricht_->setContextMenuPolicy(Qt::PreventContextMenu);
+    PlaceTwips(txtNachricht_, 30, 30, 2115, 315);
+    SetTag(txtNachricht_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
+    SetHelpContext(txtNachricht_, 1009);
+    lblNachricht->setBuddy(txtNachricht_);
+
+    cmdSenden_ = new QPushButton(QStringLiteral("Ruf &senden"), frame3D1_);
+    cmdSenden_->setObjectName(QStringLiteral("cmdSenden"));
+    cmdSenden_->setDefault(true);
+    PlaceTwips(cmdSenden_, 120, 1560, 1575, 495);
+    SetTag(cmdSenden_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
+    SetHelpContext(cmdSenden_, 1013);
+
+    QLabel* lbl1 = MakeLabel(frame3D1_, QStringLiteral("lbl1"),
+                             QStringLiteral("max. 15 zulässige Zeichen (F1 Hilfe)"));
+    lbl1->setWordWrap(true);
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceTwips(lbl1, 1800, 1560, 1455, 495);
+    FitLabel(lbl1, 1695);
+
+    QGroupBox* frame3D2 = MakeFrame3D(client, QStringLiteral("Frame3D2"), QString());
+    PlaceTwips(frame3D2, 60, 2160, 3555, 390);
+    txtStatus_ = new QLineEdit(QStringLiteral("Rufblitz"), frame3D2);
+    txtStatus_->setObjectName(QStringLiteral("txtStatus"));
+    txtStatus_->setFrame(false);
+    txtStatus_->setReadOnly(true);
+    ApplyGrey(txtStatus_);
+    {
+        QPalette p = txtStatus_->palette();
+        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        txtStatus_->setPalette(p);
+    }
+    PlaceTwips(txtStatus_, 60, 135, 3435, 195);
+
+    lblErgebnis_ = new QLabel(client);
+    lblErgebnis_->setObjectName(QStringLiteral("lblErgebnis"));
+    lblErgebnis_->setVisible(false);
+
+    setTabOrder(cboName_, txtNachricht_);
+    setTabOrder(txtNachricht_, cmdSenden_);
+    setTabOrder(cmdSenden_, txtStatus_);
+    setTabOrder(txtStatus_, txtEmpfaengernummer_);
+
+    for (QWidget* w : {static_cast<QWidget*>(cboName_), static_cast<QWidget*>(txtNachricht_),
+                       static_cast<QWidget*>(cmdSenden_)}) {
+        w->installEventFilter(this);
+    }
+
+    connect(cboName_, &QComboBox::activated, this, &Hauptform::ChooseRecipient);
+    connect(cmdSenden_, &QPushButton::clicked, this, &Hauptform::Send);
+}
+
+void Hauptform::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    // The design depends on the bar inside the window, with "?" at its right end.
+    bar->setNativeMenuBar(false);
+
+    QAction* beenden = bar->addAction(QStringLiteral("&Ende"));
+    beenden->setObjectName(QStringLiteral("beenden"));
+    SetHelpContext(beenden, 1);
+    connect(beenden, &QAction::triggered, this, &Hauptform::Exit);
+
+    editMenu_ = new rufblitz::EditMenu(state_, this, cboName_);
+    bar->addMenu(editMenu_->Menu());
+    editMenu_->TakeShortcutsFrom(txtEmpfaengernummer_);
+    editMenu_->TakeShortcutsFrom(txtNachricht_);
+    connect(editMenu_, &EditMenu::LogRequested, this, &Hauptform::OpenLogViewer);
+
+    QMenu* optionen = bar->addMenu(QStringLiteral("&Optionen"));
+    optionen->setObjectName(QStringLiteral("mnuOptionen"));
+    optionen->menuAction()->setObjectName(QStringLiteral("mnuOptionen"));
+    SetHelpContext(optionen->menuAction(), 1);
+    connect(AddItem(optionen, QStringLiteral("mnuOptionenModem"),
+                    QStringLiteral("&Grundeinstellungen..."), 1008),
+            &QAction::triggered, this, &Hauptform::OpenSettings);
+    connect(AddItem(optionen, QStringLiteral("mnuOptionenEmpfänger"),
+                    QStringLiteral("&Empfänger..."), 1000),
+            &QAction::triggered, this, &Hauptform::OpenRecipientBook);
+    AddSeparator(optionen, QStringLiteral("mnuTrennen"));
+    connect(AddItem(optionen, QStringLiteral("mnuOptionenIcon"), QStringLiteral("&Icon ablegen..."),
+                    1003, QKeySequence(Qt::Key_F8)),
+            &QAction::triggered, this, &Hauptform::PlaceIcon);
+    AddSeparator(optionen, QStringLiteral("mnuTrennen2"));
+    connect(AddItem(optionen, QStringLiteral("mnuOptionenUmbuchen"),
+                    QStringLiteral("Empfänger &umbuchen..."), 1015, QKeySequence(Qt::Key_F11)),
+            &QAction::triggered, this, &Hauptform::OpenReRegistration);
+
+    // "?" stands apart at the right end of the bar: a bar of its own in the corner.
+    auto* corner = new QMenuBar(bar);
+    corner->setObjectName(QStringLiteral("MenuBarRechts"));
+    corner->setNativeMenuBar(false);
+    mnuHilfe_ = corner->addMenu(QStringLiteral("&?"));
+    mnuHilfe_->setObjectName(QStringLiteral("mnuHilfe"));
+    mnuHilfe_->menuAction()->setObjectName(QStringLiteral("mnuHilfe"));
+    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeSuchen"), QStringLiteral("&Suchen"), 0),
+            &QAction::triggered, this, [this] {
+                if (state_.help != nullptr) {
+                    state_.help->ShowSearch(this);
+                }
+            });
+    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeInhalt"), QStringLiteral("&Inhalt"), 0),
+            &QAction::triggered, this, [this] {
+                if (state_.help != nullptr) {
+                    state_.help->ShowContents(this);
+                }
+            });
+    AddSeparator(mnuHilfe_, QStringLiteral("mnuHilfeTrennung"));
+    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeÜber"), QStringLiteral("&Über"), 1004),
+            &QAction::triggered, this, &Hauptform::OpenAbout);
+    bar->setCornerWidget(corner, Qt::TopRightCorner);
+
+    // Fixed single border: the client area of the design plus the menu bar.
+    setFixedSize(sizeHint());
+}
+
+bool Hauptform::Load(const QString& arguments) {
+    CentreWindow(this);
+    if (arguments.isEmpty()) {
+        show();
+        repaint();
+        state_.LogNumberAsName = Nein;
+    }
+    ShowHourglass();
+    FillRecipientList();
+    if (!arguments.isEmpty()) {
+        SendFromCommandLine(arguments);
+        ShowNormalPointer();
+        return false;
+    }
+    if (state_.help != nullptr) {
+        state_.help->SetHelpFile(HelpFilePath(state_.ProgramDirectory));
+    }
+    ShowNormalPointer();
+    SetResultTag(TagHauptform);
+    setWindowTitle(ProductAndVersion());
+    cboName_->setFocus(Qt::OtherFocusReason);
+    // The window may become active only later; the list's status text is shown now.
+    SetStatusText(Tag(cboName_));
+    return true;
+}
+
+QString Hauptform::RecipientName() const {
+    return cboName_->currentText();
+}
+QString Hauptform::PagerNumber() const {
+    return txtEmpfaengernummer_->text();
+}
+QString Hauptform::MessageText() const {
+    return txtNachricht_->text();
+}
+void Hauptform::ClearMessage() {
+    txtNachricht_->clear();
+}
+void Hauptform::SetResultTag(const QString& tag) {
+    SetTag(lblErgebnis_, tag);
+}
+QString Hauptform::ResultTag() const {
+    return Tag(lblErgebnis_);
+}
+void Hauptform::SetStatusText(const QString& text) {
+    txtStatus_->setText(text);
+    txtStatus_->setCursorPosition(0);
+}
+
+void Hauptform::FillRecipientList() {
+    cboName_->clear();
+    QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
+    SortLikeListBox(entries);
+    for (const RecipientEntry& e : entries) {
+        cboName_->addItem(e.Name, e.Slot);
+    }
+    // A filled list shows no choice until the user makes one.
+    cboName_->setCurrentIndex(-1);
+    txtEmpfaengernummer_->clear();
+}
+
+void Hauptform::ChooseRecipient(int index) {
+    if (index < 0 || index >= cboName_->count()) {
+        return;
+    }
+    const RecipientRecord record =
+        ReadRecipient(state_.BookPath(), cboName_->itemData(index).toInt());
+    txtEmpfaengernummer_->setText(record.Number);
+    txtNachricht_->setText(record.Message.trimmed());
+}
+
+void Hauptform::Send() {
+    if (txtEmpfaengernummer_->text().isEmpty()) {
+        ShowMessage(state_, this,
+                    QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"),
+                    MsgIcon::Stop);
+        return;
+    }
+    state_.ResponseBuffer.clear();
+    QPointer<QWidget> hadFocus = QApplication::focusWidget();
+    {
+        FrmSenden sending(state_, this);
+        sending.exec();
+    }
+    if (!isVisible()) {
+        return;
+    }
+    // The focus goes back where it was; on the send button the outcome is shown.
+    activateWindow();
+    if (hadFocus != nullptr && hadFocus->window() == this && !hadFocus->hasFocus()) {
+        hadFocus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (cmdSenden_->hasFocus() && ResultTag() == TagFrmSenden) {
+        SetStatusText(state_.OutcomeText);
+    }
+}
+
+void Hauptform::SendFromCommandLine(const QString& arguments) {
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1Char('#')) {
+        state_.LogNumberAsName = Ja;
+        const qsizetype r = arguments.indexOf(QLatin1String("R:"));
+        if (r < 0) {
+            ShowMessage(state_, this,
+                        QStringLiteral("Im Command kann keine Rufnummer gefunden werden!"));
+            return;
+        }
+        const QString number = arguments.mid(r + 2, MaxNumberLength);
+        const qsizetype m = arguments.indexOf(QLatin1String("M:"));
+        if (m < 0 || arguments.mid(m + 2).isEmpty()) {
+            ShowMessage(state_, this,
+                        QStringLiteral("Die Message muß mindestens ein Zeichen enthalten!"));
+            return;
+        }
+        const QString message = arguments.mid(m + 2, MaxMessageLength);
+        txtEmpfaengernummer_->setText(number);
+        txtNachricht_->setText(message);
+        if (CheckMessageCharacters(message) != 0) {
+            ShowMessage(state_, this, QStringLiteral("Die Message enthält ungültige Zeichen!"));
+            return;
+        }
+        Send();
+        return;
+    }
+
+    const QString name = arguments.mid(1);
+    for (int i = 0; i < cboName_->count(); ++i) {
+        if (cboName_->itemText(i).contains(name, Qt::CaseInsensitive)) {
+            cboName_->setCurrentIndex(i);
+            ChooseRecipient(i);
+            Send();
+            return;
+        }
+    }
+    ShowMessage(state_, this,
+                QStringLiteral("Kein Empfänger mit dem Namen %1 gefunden!").arg(name));
+}
+
+void Hauptform::Exit() {
+    if (ShowMessage(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"),
+                    MsgIcon::Question, MsgButtons::YesNo) == QMessageBox::Yes) {
+        close();
+    }
+}
+
+void Hauptform::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        if (state_.help != nullptr) {
+            state_.help->Quit();
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != this && w->isVisible()) {
+                w->close();
+            }
+        }
+        emit Closed();
+    }
+    event->accept();
+}
+
+void Hauptform::PlaceIcon() {
+    if (cboName_->currentIndex() < 0) {
+        ShowMessage(
+            state_, this,
+            QStringLiteral("Bevor Sie einen Ruf senden müssen Sie einen Empfänger auswählen!"));
+        cboName_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    FrmGruppe dialog(state_, this);
+    dialog.exec();
+}
+
+void Hauptform::OpenRecipientBook() {
+    {
+        FrmEmpfaenger dialog(state_, this);
+        dialog.exec();
+    }
+    FillRecipientList();
+}
+
+void Hauptform::OpenLogViewer() {
+    if (logViewer_ == nullptr) {
+        logViewer_ = new FrmLogDat(state_, this);
+        logViewer_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    logViewer_->show();
+    logViewer_->raise();
+    logViewer_->activateWindow();
+}
+
+void Hauptform::OpenSettings() {
+    FrmOption dialog(state_, this);
+    dialog.exec();
+}
+
+void Hauptform::OpenReRegistration() {
+    FrmUmbuchen dialog(state_, this);
+    dialog.exec();
+}
+
+void Hauptform::OpenAbout() {
+    FrmInfo dialog(state_, this);
+    dialog.exec();
+}
+
+void Hauptform::keyPressEvent(QKeyEvent* event) {
+    // cmdSenden is the default button: Enter on any element that does not use it sends.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        cmdSenden_->isEnabled()) {
+        event->accept();
+        cmdSenden_->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool Hauptform::FilterMessageKey(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:  // the default button's
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:  // focus movement, no character
+        case Qt::Key_Backtab:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            return false;
+        default:
+            break;
+    }
+    // Cut, copy and paste belong to the Edit menu (or to the box while the items are off).
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
+        event->matches(QKeySequence::Paste)) {
+        return false;
+    }
+    const QString text = event->text();
+    for (QChar c : text) {
+        if (!MessageKeyPasses(c.unicode())) {
+            ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::Stop);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Hauptform::ShowMessagePopup() {
+    txtNachricht_->setFocus(Qt::MouseFocusReason);
+    editMenu_->Cut()->setVisible(true);
+    editMenu_->Log()->setVisible(true);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    editMenu_->Paste()->setVisible(data != nullptr && data->hasText());
+    editMenu_->Popup();
+}
+
+void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
+    if (reason == Qt::PopupFocusReason) {
+        return;  // a menu closed: nothing moved
+    }
+    if (reason == Qt::ActiveWindowFocusReason) {
+        // Back from another window: the status line keeps what it shows (a dialog may have put
+        // its outcome there), except that a finished transmission shows its outcome.
+        if (element == cmdSenden_ && ResultTag() == TagFrmSenden) {
+            SetStatusText(state_.OutcomeText);
+        }
+        return;
+    }
+    if (element == cmdSenden_) {
+        SetStatusText(ResultTag() == TagFrmSenden ? state_.OutcomeText : Tag(cmdSenden_));
+    } else {
+        SetStatusText(Tag(element));
+        if (element == txtNachricht_) {
+            SelectAllText();
+        }
+    }
+}
+
+void Hauptform::OnFocusOut(QWidget* element, Qt::FocusReason reason) {
+    if (element == cmdSenden_ && reason != Qt::PopupFocusReason &&
+        reason != Qt::ActiveWindowFocusReason) {
+        SetResultTag(TagHauptform);
+    }
+}
+
+bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
+    auto* element = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            OnFocusIn(element, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            OnFocusOut(element, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::KeyPress:
+            if (watched == txtNachricht_ && FilterMessageKey(static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (watched == txtNachricht_ &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                ShowMessagePopup();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace rufblitz

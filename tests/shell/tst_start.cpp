@@ -1,0 +1,812 @@
+// The main window Hauptform, driven through its real widgets offscreen; calls run against a
+// scripted modem in simulated time.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+
+#include "common/editmenu.h"
+#include "common/inputrules.h"
+#include "common/programstate.h"
+#include "common/windowhelpers.h"
+#include "platform/help.h"
+#include "platform/paths.h"
+#include "shell/start.h"
+#include "shell/startup.h"
+#include "storage/recipients.h"
+#include "storage/settings.h"
+#include "support/scriptedport.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
+const QString SendTag = QStringLiteral("Klicken Sie hier zum Rufsenden");
+const QString NameTag = QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus");
+const QString MessageTag = QStringLiteral("Hier geben Sie die Sendenachricht ein");
+
+// The transmission window owns its port and deletes it; the scripted modem lives on in the
+// fixture so that a test can read what was written.
+class ForwardingPort final : public SerialPort {
+  public:
+    explicit ForwardingPort(ScriptedPort& port) : port_(port) {}
+    bool SetCommPort(int number) override { return port_.SetCommPort(number); }
+    bool SetSettings(const QString& s) override { return port_.SetSettings(s); }
+    void SetReadAll() override { port_.SetReadAll(); }
+    void SetHandshaking(int mode) override { port_.SetHandshaking(mode); }
+    void SetRtsEnable(bool enable) override { port_.SetRtsEnable(enable); }
+    OpenResult Open() override { return port_.Open(); }
+    void Close() override { port_.Close(); }
+    bool IsOpen() const override { return port_.IsOpen(); }
+    void Write(const QString& text) override { port_.Write(text); }
+    QString ReadAll() override { return port_.ReadAll(); }
+
+  private:
+    ScriptedPort& port_;
+};
+
+class RecordingHelp final : public HelpEngine {
+  public:
+    void SetHelpFile(const QString& path) override { calls << "file:" + path; }
+    void ShowTopic(int context, QWidget* owner) override {
+        calls << QStringLiteral("topic:%1").arg(context);
+        owners << owner;
+    }
+    void ShowContents(QWidget* owner) override {
+        calls << "contents";
+        owners << owner;
+    }
+    void ShowSearch(QWidget* owner) override {
+        calls << "search";
+        owners << owner;
+    }
+    void Quit() override { calls << "quit"; }
+    QStringList calls;
+    QList<QWidget*> owners;
+};
+
+struct Fixture {
+    TempProgramDir dir;
+    std::unique_ptr<ProgramState> ownState;
+    ProgramState& state;
+    SimulatedTime time{state};
+    ScriptedPort modem{time.clock, time.pump};
+    RecordingHelp help;
+    int portsMade = 0;
+    std::unique_ptr<Hauptform> main;
+
+    explicit Fixture(const QList<QStringList>& book = {}, ProgramState* shared = nullptr)
+        : ownState(shared != nullptr ? nullptr : std::make_unique<ProgramState>()),
+          state(shared != nullptr ? *shared : *ownState) {
+        state.ProgramDirectory = dir.Path();
+        state.Settings = LoadSettings(state.IniPath());
+        state.help = &help;
+        state.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
+            ++portsMade;
+            return std::make_unique<ForwardingPort>(modem);
+        };
+        // "free" leaves a free slot between the recipients.
+        QList<int> freed;
+        for (const QStringList& r : book) {
+            if (r.at(0) == "free") {
+                freed << AddRecipient(state.BookPath(), "x", "", "");
+            } else {
+                AddRecipient(state.BookPath(), r.at(0), r.at(1), r.at(2));
+            }
+        }
+        for (int slot : freed) {
+            DeleteRecipient(state.BookPath(), slot);
+        }
+        main = std::make_unique<Hauptform>(state);
+    }
+    ~Fixture() {
+        main.reset();
+        state.help = nullptr;
+        state.NewSerialPort = nullptr;
+    }
+    bool Load() {
+        const bool stays = main->Load(QString());
+        return QTest::qWaitForWindowActive(main.get()) && stays;
+    }
+    template <class T>
+    T* Find(const QString& name) const {
+        return main->findChild<T*>(name);
+    }
+    QComboBox* Names() const { return Find<QComboBox>("cboName"); }
+    QLineEdit* Number() const { return Find<QLineEdit>("txtEmpfängernummer"); }
+    QLineEdit* Message() const { return Find<QLineEdit>("txtNachricht"); }
+    QLineEdit* Status() const { return Find<QLineEdit>("txtStatus"); }
+    QPushButton* SendButton() const { return Find<QPushButton>("cmdSenden"); }
+    QStringList Dials() const {
+        QStringList dials;
+        for (const QString& w : modem.Writes()) {
+            if (w.startsWith("ATDT0")) {
+                dials << w.trimmed();
+            }
+        }
+        return dials;
+    }
+    // Picks entry `index` of cboName with the keyboard, as a user does.
+    void Pick(int index) {
+        Names()->setFocus();
+        QTest::keyClick(Names(), Qt::Key_Home);
+        for (int i = 0; i < index; ++i) {
+            QTest::keyClick(Names(), Qt::Key_Down);
+        }
+    }
+};
+
+// Gives `w` the focus and lets the reactions to it (the deferred select-all) run, as they do
+// before a user's first keystroke.
+void Focus(QWidget* w) {
+    w->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+}
+
+QStringList Entries(QComboBox* box) {
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i) {
+        names << box->itemText(i);
+    }
+    return names;
+}
+
+QAction* Item(QWidget* main, const QString& name) {
+    return main->findChild<QAction*>(name);
+}
+
+}  // namespace
+
+class TestStart : public QObject {
+    Q_OBJECT
+    ProgramState helpState_;
+
+  private slots:
+    void cleanup() { QApplication::clipboard()->clear(); }
+
+    void loadShowsTheWindowReady() {
+        Fixture f({{"Meier", "1111111", "1"}});
+        QVERIFY(f.Load());
+        QVERIFY(f.main->isVisible());
+        QCOMPARE(f.main->windowTitle(), QStringLiteral("Rufblitz 1.20"));
+        QCOMPARE(f.main->ResultTag(), QStringLiteral("Hauptform"));
+        QCOMPARE(f.state.LogNumberAsName, Nein);
+        QCOMPARE(QApplication::focusWidget(), f.Names());
+        QCOMPARE(f.Status()->text(), NameTag);
+        QCOMPARE(f.Names()->currentIndex(), -1);
+        QCOMPARE(f.main->RecipientName(), QString());
+        QVERIFY(f.state.Main == f.main.get());
+        // No close, minimise or maximise button; the program is left through "&Ende".
+        const Qt::WindowFlags flags = f.main->windowFlags();
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(f.main->minimumSize(), f.main->maximumSize());
+        QCOMPARE(f.main->centralWidget()->size(),
+                 QSize(TwipsToPixelsX(3690), TwipsToPixelsY(2640)));
+        QCOMPARE(f.help.calls, QStringList{"file:" + HelpFilePath(f.dir.Path())});
+    }
+
+    void menusCarryNamesCaptionsAndShortcuts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<int>("help");
+        QTest::newRow("Ende") << "beenden"
+                              << "&Ende"
+                              << "" << 1;
+        QTest::newRow("Ausschneiden") << "mnuBearbeitenAusschneiden"
+                                      << "&Ausschneiden"
+                                      << "Ctrl+X" << 1010;
+        QTest::newRow("Kopieren") << "mnuBearbeitenKopieren"
+                                  << "&Kopieren"
+                                  << "Ctrl+C" << 1010;
+        QTest::newRow("Einfügen") << "mnuBearbeitenEinfügen"
+                                  << "&Einfügen"
+                                  << "Ctrl+V" << 1010;
+        QTest::newRow("Logdatei") << "mnuBearbeitenLogdatei"
+                                  << "&Logdatei"
+                                  << "F9" << 1007;
+        QTest::newRow("Grundeinstellungen") << "mnuOptionenModem"
+                                            << "&Grundeinstellungen..."
+                                            << "" << 1008;
+        QTest::newRow("Empfänger") << "mnuOptionenEmpfänger"
+                                   << "&Empfänger..."
+                                   << "" << 1000;
+        QTest::newRow("Icon") << "mnuOptionenIcon"
+                              << "&Icon ablegen..."
+                              << "F8" << 1003;
+        QTest::newRow("Umbuchen") << "mnuOptionenUmbuchen"
+                                  << "Empfänger &umbuchen..."
+                                  << "F11" << 1015;
+        QTest::newRow("Suchen") << "mnuHilfeSuchen"
+                                << "&Suchen"
+                                << "" << 0;
+        QTest::newRow("Inhalt") << "mnuHilfeInhalt"
+                                << "&Inhalt"
+                                << "" << 0;
+        QTest::newRow("Über") << "mnuHilfeÜber"
+                              << "&Über"
+                              << "" << 1004;
+    }
+    void menusCarryNamesCaptionsAndShortcuts() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(int, help);
+        Fixture f;
+        QAction* action = Item(f.main.get(), name);
+        QVERIFY2(action != nullptr, qPrintable(name));
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut().toString(), shortcut);
+        QCOMPARE(HelpContext(action), help);
+    }
+
+    void menuBarOrderWithHelpAtTheRightEnd() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QMenuBar* bar = f.main->menuBar();
+        QStringList captions;
+        for (QAction* a : bar->actions()) {
+            captions << a->text();
+        }
+        QCOMPARE(captions, (QStringList{"&Ende", "&Bearbeiten", "&Optionen"}));
+        auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(corner != nullptr);
+        auto* help = f.main->findChild<QMenu*>("mnuHilfe");
+        QVERIFY(help != nullptr);
+        QCOMPARE(corner->actions(), QList<QAction*>{help->menuAction()});
+        QCOMPARE(help->title(), QStringLiteral("&?"));
+        QVERIFY(corner->geometry().right() > bar->actionGeometry(bar->actions().last()).right());
+        QStringList items;
+        for (QAction* a : help->actions()) {
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        QCOMPARE(items, (QStringList{"&Suchen", "&Inhalt", "-", "&Über"}));
+        QStringList options;
+        for (QAction* a : f.main->findChild<QMenu*>("mnuOptionen")->actions()) {
+            options << a->objectName();
+        }
+        QCOMPARE(options, (QStringList{"mnuOptionenModem", "mnuOptionenEmpfänger", "mnuTrennen",
+                                       "mnuOptionenIcon", "mnuTrennen2", "mnuOptionenUmbuchen"}));
+    }
+
+    void accessKeysOfTheLabels() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QTest::keyClick(f.main.get(), Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), f.Message());
+        QTest::keyClick(f.main.get(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), f.Names());
+    }
+
+    void menuCommandsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Grundeinstellungen") << "mnuOptionenModem"
+                                            << "frmOption";
+        QTest::newRow("Empfänger") << "mnuOptionenEmpfänger"
+                                   << "frmEmpfänger";
+        QTest::newRow("Icon") << "mnuOptionenIcon"
+                              << "frmGruppe";
+        QTest::newRow("Umbuchen") << "mnuOptionenUmbuchen"
+                                  << "frmUmbuchen";
+        QTest::newRow("Über") << "mnuHilfeÜber"
+                              << "frmInfo";
+    }
+    void menuCommandsOpenTheirWindows() {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        Fixture f({{"Meier", "1234567", "112"}});
+        QVERIFY(f.Load());
+        f.Pick(0);
+        QString opened;
+        Later([&] {
+            WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->objectName();
+                // Changed behind the dialog's back: the list must be read again afterwards.
+                AddRecipient(f.state.BookPath(), "Abel", "7777777", "7");
+                dialog->reject();
+            }
+        });
+        Item(f.main.get(), item)->trigger();
+        QCOMPARE(opened, window);
+        const int expected = window == "frmEmpfänger" ? 2 : 1;
+        QCOMPARE(f.Names()->count(), expected);
+    }
+
+    void logViewerOnlyOnce() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QTest::keyClick(f.Names(), Qt::Key_F9);
+        QVERIFY(WaitFor([&] { return f.main->findChildren<QDialog*>("frmLogDat").size() == 1; }));
+        QDialog* viewer = f.main->findChild<QDialog*>("frmLogDat");
+        QVERIFY(viewer->isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);  // the main window stays usable
+        Item(f.main.get(), "mnuBearbeitenLogdatei")->trigger();
+        QCOMPARE(f.main->findChildren<QDialog*>("frmLogDat").size(), 1);
+        viewer->close();
+        QVERIFY(WaitFor([&] { return f.main->findChildren<QDialog*>("frmLogDat").isEmpty(); }));
+        Item(f.main.get(), "mnuBearbeitenLogdatei")->trigger();
+        QCOMPARE(f.main->findChildren<QDialog*>("frmLogDat").size(), 1);
+    }
+
+    void listIsSortedByNameWithSlots() {
+        Fixture f({{"Schmidt", "3333333", "3"},
+                   {"free"},
+                   {"müller", "2222222", "2"},
+                   {"Anna", "4444444", "4"},
+                   {"Meier", "1111111", "1"}});
+        QVERIFY(f.Load());
+        // Case-insensitive, umlauts beside their base letters; the slot behind the free one
+        // is listed.
+        QCOMPARE(Entries(f.Names()), (QStringList{"Anna", "Meier", "müller", "Schmidt"}));
+        QCOMPARE(f.Names()->itemData(2).toInt(), 3);
+        QCOMPARE(f.Names()->itemData(3).toInt(), 1);
+    }
+
+    void choosingFillsNumberAndMessage() {
+        Fixture f({{"Meier", "12345  ", " 112  "}, {"Anna", "7654321", "0(12)-34 U     "}});
+        QVERIFY(f.Load());
+        f.Message()->setText("999");
+        f.Pick(1);
+        QCOMPARE(f.main->RecipientName(), QStringLiteral("Meier"));
+        QCOMPARE(f.Number()->text(), QStringLiteral("12345  "));  // all 7 characters
+        QCOMPARE(f.Message()->text(), QStringLiteral("112"));
+        f.Pick(0);
+        QCOMPARE(f.Number()->text(), QStringLiteral("7654321"));
+        QCOMPARE(f.Message()->text(), QStringLiteral("0(12)-34 U"));
+    }
+
+    void recipientBookRefillKeepsMessage() {
+        Fixture f({{"Meier", "1111111", "1"}});
+        QVERIFY(f.Load());
+        f.Pick(0);
+        f.Message()->setText("42");
+        AddRecipient(f.state.BookPath(), "Abel", "5555555", "5");
+        f.main->FillRecipientList();
+        QCOMPARE(Entries(f.Names()), (QStringList{"Abel", "Meier"}));
+        QCOMPARE(f.Names()->currentIndex(), -1);
+        QCOMPARE(f.Number()->text(), QString());
+        QCOMPARE(f.Message()->text(), QStringLiteral("42"));
+    }
+
+    void sendWithoutNumberRefuses() {
+        Fixture f({{"Meier", "1111111", "1"}});
+        QVERIFY(f.Load());
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::mouseClick(f.SendButton(), Qt::LeftButton);
+        QCOMPARE(boxes.Texts(),
+                 QStringList{"Wählen Sie vorher einen gespeicherten Empfänger aus!"});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(f.portsMade, 0);
+    }
+
+    void enterSendsFromNameListAndMessageBox_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("cboName") << "cboName";
+        QTest::newRow("txtNachricht") << "txtNachricht";
+        QTest::newRow("txtEmpfängernummer") << "txtEmpfängernummer";
+    }
+    void enterSendsFromNameListAndMessageBox() {
+        QFETCH(QString, from);
+        Fixture f({{"Meier", "1234567", "112  "}});
+        QVERIFY(f.Load());
+        f.Pick(0);
+        QWidget* element = f.Find<QWidget>(from);
+        element->setFocus(Qt::TabFocusReason);
+        f.state.ResponseBuffer = "left over";
+        QTest::keyClick(element, Qt::Key_Return);
+        QCOMPARE(f.portsMade, 1);
+        QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
+        QVERIFY(f.modem.Writes().contains("ATDT112#;\r"));
+        QCOMPARE(f.state.OutcomeText, Accepted);
+        // The focus is back where Enter was pressed; the marker waits for the send button.
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
+        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+    }
+
+    void statusLineAndMarkerAroundACall() {
+        Fixture f({{"Meier", "1234567", "112"}});
+        QVERIFY(f.Load());
+        QCOMPARE(f.Status()->text(), NameTag);
+        f.Pick(0);
+        QTest::keyClick(f.Names(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.Message());
+        QCOMPARE(f.Status()->text(), MessageTag);
+        QVERIFY(WaitFor([&] { return f.Message()->selectedText() == "112"; }, 1000));
+        QTest::keyClick(f.Message(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.SendButton());
+        QCOMPARE(f.Status()->text(), SendTag);
+
+        // A call from the send button: afterwards its outcome is shown.
+        QTest::keyClick(f.SendButton(), Qt::Key_Space);
+        QCOMPARE(f.portsMade, 1);
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
+        QCOMPARE(f.Status()->text(), Accepted);
+        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+
+        // Elements without a status text leave the line alone; leaving the button resets the
+        // marker, so coming back shows the button's own text.
+        QTest::keyClick(f.SendButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.Status());
+        QCOMPARE(f.Status()->text(), Accepted);
+        QCOMPARE(f.main->ResultTag(), QStringLiteral("Hauptform"));
+        QTest::keyClick(f.Status(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.Number());
+        QCOMPARE(f.Status()->text(), Accepted);
+        QTest::keyClick(f.Number(), Qt::Key_Backtab);
+        QTest::keyClick(f.Status(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), f.SendButton());
+        QCOMPARE(f.Status()->text(), SendTag);
+
+        // A call started with Enter in the message box: its tag stays, the marker keeps the
+        // outcome for the send button.
+        f.modem.OnCommand("ATDT0", {{10, "BUSY\r\n"}});
+        f.Message()->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(f.Status()->text(), MessageTag);
+        QTest::keyClick(f.Message(), Qt::Key_Enter);
+        QCOMPARE(f.portsMade, 2);
+        QCOMPARE(f.state.OutcomeText, QStringLiteral("Gegenstelle war besetzt!"));
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
+        QCOMPARE(f.Status()->text(), MessageTag);
+        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+        QTest::keyClick(f.Message(), Qt::Key_Tab);
+        QCOMPARE(f.Status()->text(), QStringLiteral("Gegenstelle war besetzt!"));
+    }
+
+    void statusTextFromADialogStays() {
+        // The re-registration dialog writes its outcome into the status line as it closes; the
+        // focus coming back to the window must not overwrite it.
+        Fixture f({{"Meier", "1234567", "112"}});
+        QVERIFY(f.Load());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.main->SetStatusText("Umbuchung erledigt");
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        QCOMPARE(QApplication::focusWidget(), f.Names());
+        QCOMPARE(f.Status()->text(), QStringLiteral("Umbuchung erledigt"));
+    }
+
+    void keyFilterOfTheMessageBox() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QLineEdit* box = f.Message();
+        Focus(box);
+        MessageBoxAnswerer boxes;
+
+        QTest::keyClicks(box, "12U ()-");
+        QCOMPARE(box->text(), QStringLiteral("12U ()-"));
+        QCOMPARE(boxes.Texts(), QStringList());
+
+        for (const char* refused : {"u", "a", "#", "*", ","}) {
+            boxes.Answer(QMessageBox::Ok);
+            QTest::keyClicks(box, refused);
+        }
+        QCOMPARE(box->text(), QStringLiteral("12U ()-"));
+        QCOMPARE(boxes.Texts(), QStringList(5, AllowedCharactersMessage));
+        QCOMPARE(boxes.Icons().first(), QMessageBox::Critical);
+
+        // Ctrl+A is a control character like any other.
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(boxes.Texts().size(), 6);
+        QCOMPARE(box->text(), QStringLiteral("12U ()-"));
+
+        // No sixteenth character, and no message for it.
+        QTest::keyClicks(box, "345678901");
+        QCOMPARE(box->text().size(), MaxMessageLength);
+        QTest::keyClick(box, '9');
+        QCOMPARE(box->text(), QStringLiteral("12U ()-34567890"));
+        QCOMPARE(boxes.Texts().size(), 6);
+
+        // Backspace works, also on an empty box; Tab moves on without a message.
+        box->clear();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "12");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QStringLiteral("1"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(f.main->focusWidget(), f.SendButton());
+        QCOMPARE(boxes.Texts().size(), 6);
+        QCOMPARE(boxes.Pending(), 0);
+    }
+
+    void numberBoxTakesAnySevenCharacters() {
+        Fixture f;
+        QVERIFY(f.Load());
+        f.Number()->setFocus();
+        MessageBoxAnswerer boxes;
+        QTest::keyClicks(f.Number(), "12a#45678");
+        QCOMPARE(f.Number()->text(), QStringLiteral("12a#456"));
+        QCOMPARE(boxes.Texts(), QStringList());
+    }
+
+    void pastedTextIsNotFiltered() {
+        Fixture f({{"Meier", "1234567", ""}});
+        QVERIFY(f.Load());
+        QApplication::clipboard()->setText("abc");
+        f.Pick(0);
+        Focus(f.Message());
+        f.main->EditMenu().Paste()->setEnabled(true);  // as after a copy or opening the menu
+        QTest::keyClick(f.Message(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Message()->text(), QStringLiteral("abc"));
+        QVERIFY(!f.main->EditMenu().Paste()->isEnabled());
+        // ... and the send command passes it on.
+        QTest::keyClick(f.Message(), Qt::Key_Return);
+        QVERIFY(f.modem.Writes().contains("ATDTabc#;\r"));
+    }
+
+    void editMenuOpeningRule() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QMenuBar* bar = f.main->menuBar();
+        QMenu* menu = f.main->EditMenu().Menu();
+        EditMenu& edit = f.main->EditMenu();
+        QVERIFY(!edit.Paste()->isEnabled());  // at start
+
+        auto open = [&] {
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(menu->menuAction()).center());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+        };
+        auto closeMenu = [&] {
+            menu->hide();
+            QVERIFY(WaitFor([&] { return !menu->isVisible(); }));
+        };
+
+        QCOMPARE(QApplication::focusWidget(), f.Names());
+        open();
+        QVERIFY(!edit.Cut()->isEnabled());
+        QVERIFY(!edit.Copy()->isEnabled());
+        QVERIFY(!edit.Paste()->isEnabled());
+        closeMenu();
+
+        f.Message()->setFocus();
+        open();
+        QVERIFY(edit.Cut()->isEnabled());
+        QVERIFY(edit.Copy()->isEnabled());
+        QVERIFY(edit.Paste()->isEnabled());
+        closeMenu();
+    }
+
+    void cutCopyPasteThroughShortcuts() {
+        Fixture f;
+        QVERIFY(f.Load());
+        EditMenu& edit = f.main->EditMenu();
+        QLineEdit* box = f.Message();
+        Focus(box);
+        QTest::keyClicks(box, "12345");
+        edit.Log()->setVisible(false);
+
+        // Copy puts the selection on the clipboard, shows "&Logdatei" and enables "&Einfügen".
+        box->setSelection(0, 2);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12"));
+        QVERIFY(edit.Log()->isVisible());
+        QVERIFY(edit.Paste()->isEnabled());
+
+        // Cut takes the selection away.
+        box->setSelection(3, 2);
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("45"));
+        QCOMPARE(box->text(), QStringLiteral("123"));
+
+        // Paste inserts and switches itself off.
+        box->setCursorPosition(0);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), QStringLiteral("45123"));
+        QVERIFY(!edit.Paste()->isEnabled());
+
+        // The number box takes the same shortcuts.
+        f.Number()->setFocus();
+        QTest::keyClicks(f.Number(), "7654321");
+        f.Number()->setSelection(0, 3);
+        QTest::keyClick(f.Number(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("765"));
+        QCOMPARE(f.Number()->text(), QStringLiteral("4321"));
+    }
+
+    void cutAndCopyWithoutTextBox() {
+        Fixture f;
+        QVERIFY(f.Load());
+        f.SendButton()->setFocus();
+        QApplication::clipboard()->setText("old");
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        boxes.Answer(QMessageBox::Ok);
+        Item(f.main.get(), "mnuBearbeitenAusschneiden")->trigger();
+        Item(f.main.get(), "mnuBearbeitenKopieren")->trigger();
+        QCOMPARE(boxes.Texts(),
+                 (QStringList{"Vor dem Ausschneiden müssen Sie einen Text auswählen!",
+                              "Vor dem kopieren müssen Sie einen Text auswählen!"}));
+        QCOMPARE(boxes.Icons(),
+                 (QList<QMessageBox::Icon>{QMessageBox::Critical, QMessageBox::NoIcon}));
+        QCOMPARE(QApplication::clipboard()->text(), QString());
+    }
+
+    void rightClickPopupOnMessageBox_data() {
+        QTest::addColumn<bool>("clipboardHasText");
+        QTest::newRow("with text") << true;
+        QTest::newRow("empty clipboard") << false;
+    }
+    void rightClickPopupOnMessageBox() {
+        QFETCH(bool, clipboardHasText);
+        Fixture f;
+        QVERIFY(f.Load());
+        EditMenu& edit = f.main->EditMenu();
+        // As the log viewer leaves them.
+        edit.Cut()->setVisible(false);
+        edit.Log()->setVisible(false);
+        edit.Paste()->setVisible(!clipboardHasText);
+        if (clipboardHasText) {
+            QApplication::clipboard()->setText("12");
+        }
+        QCOMPARE(QApplication::focusWidget(), f.Names());
+
+        QMenu* shown = nullptr;
+        bool cut = false;
+        bool log = false;
+        bool paste = false;
+        Later([&] {
+            WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+            shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            cut = edit.Cut()->isVisible();
+            log = edit.Log()->isVisible();
+            paste = edit.Paste()->isVisible();
+            if (shown != nullptr) {
+                shown->close();
+            }
+        });
+        QTest::mouseClick(f.Message(), Qt::RightButton);
+        QCOMPARE(shown, edit.Menu());
+        QCOMPARE(f.main->focusWidget(), f.Message());
+        QVERIFY(cut);
+        QVERIFY(log);
+        QCOMPARE(paste, clipboardHasText);
+    }
+
+    void exitAsksFirst() {
+        Fixture f;
+        QVERIFY(f.Load());
+        QSignalSpy closed(f.main.get(), &Hauptform::Closed);
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::No);
+        Item(f.main.get(), "beenden")->trigger();
+        QCOMPARE(boxes.Texts(), QStringList{"Wollen Sie das Programm beenden?"});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Question});
+        QVERIFY(f.main->isVisible());
+        QCOMPARE(closed.count(), 0);
+
+        QWidget stillOpen;
+        stillOpen.show();
+        boxes.Answer(QMessageBox::Yes);
+        Item(f.main.get(), "beenden")->trigger();
+        QVERIFY(!f.main->isVisible());
+        QVERIFY(!stillOpen.isVisible());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(f.help.calls.contains("quit"));
+    }
+
+    void placeIconNeedsARecipient() {
+        Fixture f({{"Meier", "1234567", "112"}});
+        QVERIFY(f.Load());
+        f.Message()->setFocus();
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(f.Message(), Qt::Key_F8);
+        QCOMPARE(boxes.Texts(),
+                 QStringList{"Bevor Sie einen Ruf senden müssen Sie einen Empfänger auswählen!"});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(f.main->focusWidget(), f.Names());
+    }
+
+    void helpMenuAndF1() {
+        // The F1 filter stays installed for the whole run, so its state must outlive the test.
+        Fixture f({}, &helpState_);
+        InstallHelpKey(helpState_);
+        QVERIFY(f.Load());
+        Item(f.main.get(), "mnuHilfeInhalt")->trigger();
+        Item(f.main.get(), "mnuHilfeSuchen")->trigger();
+        f.Message()->setFocus();
+        QTest::keyClick(f.Message(), Qt::Key_F1);
+        f.Names()->setFocus();
+        QTest::keyClick(f.Names(), Qt::Key_F1);
+        f.help.calls.removeFirst();  // the help file of the load sequence
+        QCOMPARE(f.help.calls, (QStringList{"contents", "search", "topic:1009", "topic:1000"}));
+        for (QWidget* owner : f.help.owners) {
+            QCOMPARE(owner, f.main.get());
+        }
+    }
+
+    void helpFileLookup() {
+        TempProgramDir dir;
+        // Not in the program's directory: beside the executable, else the installed copy.
+        const QString beside = JoinPath(ExecutableDirectory(), "RUFBLITZ.HLP");
+        const QString expected =
+            QFile::exists(beside)
+                ? beside
+                : QDir::cleanPath(ExecutableDirectory() + "/../share/rufblitz/RUFBLITZ.HLP");
+        QCOMPARE(HelpFilePath(dir.Path()), expected);
+        dir.Write("RUFBLITZ.HLP", "@topic 1\n");
+        QCOMPARE(HelpFilePath(dir.Path()), dir.File("RUFBLITZ.HLP"));
+    }
+
+    void argumentStringJoinsWithBlanks() {
+        QByteArray a0 = "rufblitz", a1 = "/Hans", a2 = "Meier";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+        QCOMPARE(ArgumentString(3, argv), QStringLiteral("/Hans Meier"));
+        QCOMPARE(ArgumentString(1, argv), QString());
+    }
+
+    void messageBoxButtonsAreGerman() {
+        QTranslator translator;
+        QVERIFY2(InstallGermanTranslations(translator), "qtbase_de.qm is not installed");
+        QMessageBox box(QMessageBox::Question, "Rufblitz", "?", QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QStringLiteral("Ja"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QStringLiteral("Nein"));
+        QMessageBox cancel(QMessageBox::NoIcon, "Rufblitz", "?", QMessageBox::Cancel);
+        QCOMPARE(cancel.button(QMessageBox::Cancel)->text().remove('&'),
+                 QStringLiteral("Abbrechen"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void programIconOnEveryWindow() {
+        QVERIFY(InstallProgramIcon());
+        QWidget window;
+        const QImage picture = window.windowIcon().pixmap(48, 48).toImage();
+        QVERIFY(!picture.isNull());
+        // Drawn, not an empty square.
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                opaque += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        QVERIFY2(opaque > picture.width() * picture.height() / 4,
+                 qPrintable(QString::number(opaque)));
+    }
+
+    void exitStatusOfACommandLinePage_data() {
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::newRow("accepted") << 1 << Accepted << 0;
+        QTest::newRow("busy") << 1 << "Gegenstelle war besetzt!" << 1;
+        QTest::newRow("cancelled") << 1 << "Ruf wurde abgebrochen!" << 1;
+        QTest::newRow("nothing sent") << 0 << QString() << 2;
+        QTest::newRow("stale outcome, no call") << 0 << Accepted << 2;
+    }
+    void exitStatusOfACommandLinePage() {
+        QFETCH(int, calls);
+        QFETCH(QString, outcome);
+        QFETCH(int, status);
+        ProgramState state;
+        state.CallsAttempted = calls;
+        state.OutcomeText = outcome;
+        QCOMPARE(CommandLineExitStatus(state), status);
+    }
+};
+
+QTEST_MAIN(TestStart)
+#include "tst_start.moc"
