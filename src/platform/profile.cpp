@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <optional>
 
+#include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 
 namespace rufblitz {
@@ -201,16 +201,7 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
         content += line.text;
         content += line.end;
     }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = EncodeCp1252(content);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return SaveFileAtomically(file, EncodeCp1252(content));
 }
 
 }  // namespace rufblitz

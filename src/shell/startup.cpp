@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmapCache>
 #include <QTranslator>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 
 #include "common/programstate.h"
@@ -113,11 +115,18 @@ int RunProgram(int argc, char** argv) {
         }
     }
 
+    // A file-size limit must make a write fail (and the program say so), not kill it.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The arguments are the program's command line, not options for Qt.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Rufblitz"));
+    // Every window sets its own palette, and the style keys its cached drawings by palette, so
+    // with the cache on, memory would creep up with each call; our windows are small enough to
+    // draw afresh.
+    QPixmapCache::setCacheLimit(0);
     QGuiApplication::setDesktopFileName(QStringLiteral("rufblitz"));
     QTranslator qtGerman;
     InstallGermanTranslations(qtGerman);

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
+#include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 
 namespace rufblitz {
@@ -52,15 +52,7 @@ std::optional<QByteArray> ReadLogFile(const QString& path, bool create) {
 // Through a temporary file renamed over the log: a crash leaves the old or the new log, never
 // none (deleting first and then writing would lose it all).
 bool WriteLogFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileAtomically(path, bytes);
 }
 
 }  // namespace

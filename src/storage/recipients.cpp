@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
+#include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 
 namespace rufblitz {
@@ -62,15 +62,7 @@ std::optional<QByteArray> ReadBook(const QString& path, bool create) {
 
 // Through a temporary file renamed over the book: a crash leaves the old or the new book.
 bool WriteBook(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileAtomically(path, bytes);
 }
 
 // Slots beyond the 16-bit range are not part of the book; their bytes are kept as they are.

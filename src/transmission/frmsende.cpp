@@ -30,6 +30,8 @@ const QString SettingsRejectedText = QStringLiteral(
     "Optionen - Modem um Ihr Modem für die Verwendung mit Rufblitz einzurichten!");
 const QString PortUnavailableText =
     QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!");
+const QString NotLoggedText =
+    QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
 
 // Step limits in seconds.
 constexpr int ResetLimit = 5;
@@ -349,8 +351,10 @@ void FrmSenden::FailCall() {
     }
     zeit1_->stop();
     state_.CurrentLogRecord.Result = state_.OutcomeText;
-    // A log that cannot be written does not change the outcome the user is shown.
-    AppendCurrentLogRecord(state_);
+    // A log that cannot be written does not change the outcome; the user hears of it at the end.
+    if (!AppendCurrentLogRecord(state_)) {
+        notLogged_ = true;
+    }
 }
 
 void FrmSenden::Pause(double seconds) {
@@ -483,7 +487,9 @@ void FrmSenden::RunReRegistrationSequence() {
 void FrmSenden::Succeed() {
     state_.CurrentLogRecord.Result = AcceptedText;
     state_.OutcomeText = AcceptedText;
-    AppendCurrentLogRecord(state_);
+    if (!AppendCurrentLogRecord(state_)) {
+        notLogged_ = true;
+    }
     if (port_->IsOpen()) {
         port_->Close();
     }
@@ -496,6 +502,11 @@ void FrmSenden::CloseWindow() {
         state_.Main->SetResultTag(QStringLiteral("frmSenden"));
     }
     zeit1_->stop();
+    if (notLogged_) {
+        // The port is closed by now; the call itself is over, only its record is missing.
+        ShowNormalPointer();
+        ShowMessage(state_, this, NotLoggedText, MsgIcon::Stop);
+    }
     QDialog::done(QDialog::Accepted);
     ShowNormalPointer();
     state_.LogNumberAsName = Nein;

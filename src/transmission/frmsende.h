@@ -80,6 +80,7 @@ class FrmSenden : public QDialog {
     std::array<bool, 6> rings_{};
     bool started_ = false;
     bool callEnded_ = false;
+    bool notLogged_ = false;  // the attempt's record could not be written
 };
 
 }  // namespace rufblitz

@@ -1,0 +1,285 @@
+// No room or no right to write: a size limit on files, a full disk, a program directory the
+// program may not write to, and one that vanishes during a call. Nothing may crash, what is on
+// the disk stays byte for byte, and the user is told where the program can tell.
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "common/programstate.h"
+#include "storage/log.h"
+#include "storage/recipients.h"
+#include "storage/settings.h"
+#include "support/fakemainwindow.h"
+#include "support/modemsim.h"
+#include "support/testsupport.h"
+#include "transmission/frmsende.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+constexpr rlim_t SizeLimit = 1024;  // every data file below is larger
+constexpr uid_t Nobody = 65534;
+const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
+const QString NotLogged =
+    QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
+const QString Filler = QStringLiteral("filler");
+
+QString WorkerPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("worker_crash"));
+}
+
+// A full log, a book of 20 slots and settings of more than SizeLimit bytes each.
+void WriteDataFiles(const QString& dir, const QString& device) {
+    QByteArray log;
+    for (int i = 1; i <= LogCapacity; ++i) {
+        log += EncodeLogRecord({QStringLiteral("Alt %1").arg(i), "01.02.2026", "10:00:00",
+                                "Funkruf wurde angenommen", QString::number(i)});
+    }
+    QByteArray book;
+    for (int slot = 1; slot <= 20; ++slot) {
+        book += EncodeRecipientRecord(
+            {QStringLiteral("Empfänger %1").arg(slot), "1234567", "0815", QString::number(slot)});
+    }
+    QByteArray ini =
+        "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n[Ports]\r\nCOM2=" + QFile::encodeName(device) +
+        "\r\n[Notizen]\r\n";
+    while (ini.size() <= qsizetype(SizeLimit)) {
+        ini += "; Platz für Notizen zum Modem und zum Netz.\r\n";
+    }
+    for (const auto& [name, bytes] :
+         {std::pair{LogFileName, log}, std::pair{RecipientBookFileName, book},
+          std::pair{SettingsFileName, ini}}) {
+        QFile f(QDir(dir).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(bytes) == bytes.size());
+    }
+}
+
+QMap<QString, QByteArray> Snapshot(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(dir).filePath(name));
+        files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable"));
+    }
+    return files;
+}
+
+// A small file system of its own, filled to the last byte; unmounted when it goes.
+class FullDisk {
+  public:
+    bool Mount() {
+        if (::geteuid() != 0 || !dir_.isValid()) {
+            return false;
+        }
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                           MS_NOSUID | MS_NODEV, "size=256k,mode=0755") == 0;
+        return mounted_;
+    }
+    void Fill() const {
+        QFile f(QDir(dir_.path()).filePath(Filler));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            return;
+        }
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {
+        }
+        while (f.write("x", 1) == 1) {
+        }
+    }
+    QString Path() const { return dir_.path(); }
+    ~FullDisk() {
+        if (mounted_) {
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        }
+    }
+
+  private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+struct Run {
+    int status = -1;
+    QString out;
+    QStringList told;  // standard error, line by line
+};
+
+Run Finish(QProcess& p) {
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.told << "timed out";
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.told = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return r;
+}
+
+}  // namespace
+
+class DiskFullTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void writesFail_data();
+    void writesFail();
+    void directoryVanishesDuringCall();
+};
+
+void DiskFullTest::writesFail_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("files limited in size") << "size limit";
+    QTest::newRow("disk full") << "full disk";
+    QTest::newRow("directory not writable") << "unwritable";
+}
+
+void DiskFullTest::writesFail() {
+    QFETCH(QString, condition);
+    QVERIFY2(QFileInfo(WorkerPath()).isExecutable(), qPrintable(WorkerPath()));
+
+    ModemSim sim({"--dial-delay", "50", "--tone-delay", "5"});
+    QVERIFY(sim.Start());
+    // The terminal itself, so that a program without our rights can reach it.
+    const QString device = QFileInfo(sim.Device()).symLinkTarget();
+
+    TempProgramDir plain;
+    FullDisk disk;
+    QString dir = plain.Path();
+    QTemporaryDir runtime;  // the program's own runtime directory and home
+    std::function<void()> limit;
+    if (condition == "size limit") {
+        limit = [] {
+            // Over the limit a write fails with EFBIG instead of the signal ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{SizeLimit, SizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        };
+    } else if (condition == "full disk") {
+        if (!disk.Mount()) {
+            QSKIP("no file system of our own can be mounted here (needs root)");
+        }
+        dir = disk.Path();
+    }
+    WriteDataFiles(dir, device);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    if (condition == "full disk") {
+        disk.Fill();
+    } else if (condition == "unwritable") {
+        // Root may write anywhere: the programs then run as "nobody", who owns the directory
+        // but may not write to it.
+        const QByteArray path = QFile::encodeName(dir);
+        QVERIFY(::chmod(path.constData(), 0500) == 0);
+        if (::geteuid() == 0) {
+            QVERIFY(::chown(path.constData(), Nobody, Nobody) == 0);
+            QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), Nobody, Nobody) == 0);
+            QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+            limit = [] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
+                    ::setuid(Nobody) != 0) {
+                    ::_exit(99);
+                }
+            };
+        }
+    }
+    const QMap<QString, QByteArray> before = Snapshot(dir);
+
+    // Every kind of write the program makes, once each: all fail, none damages anything.
+    QProcess worker;
+    if (limit) {
+        worker.setChildProcessModifier(limit);
+    }
+    worker.start(WorkerPath(), {"once", dir});
+    const Run stored = Finish(worker);
+    QCOMPARE(stored.status, 0);
+    QCOMPARE(stored.out, QStringLiteral("append=0 rewrite=0 setting=0 change=0 delete=0 add=0\n"));
+    QCOMPARE(stored.told, QStringList());
+    QCOMPARE(Snapshot(dir), before);
+
+    // A page from the command line: it is sent, and the user learns that it is not in the log.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("RUFBLITZ_HOME", dir);
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("HOME", runtime.path());
+    program.setProcessEnvironment(env);
+    if (limit) {
+        program.setChildProcessModifier(limit);
+    }
+    program.start(QStringLiteral(RUFBLITZ_BINARY), {"/#R:1234567M:112"});
+    const Run page = Finish(program);
+    QCOMPARE(page.told, QStringList{"Rufblitz: " + NotLogged});
+    QCOMPARE(page.out, Accepted + "\n");
+    QCOMPARE(page.status, 0);
+    QCOMPARE(sim.Commands(),
+             (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT112#;", "ATH0"}));
+    QCOMPARE(Snapshot(dir), before);
+
+    if (condition == "unwritable") {
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0700) == 0);
+    }
+}
+
+void DiskFullTest::directoryVanishesDuringCall() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    ProgramState state;
+    state.ProgramDirectory = dir->path();
+    state.Pauses = {0, 0, 0, 0};
+    FakeMainWindow main(state);
+    main.Name = QStringLiteral("Anna Muster");
+    main.Number->setText(QStringLiteral("1234567"));
+    main.Message->setText(QStringLiteral("0815"));
+    ModemSim sim({"--dial-delay", "300", "--tone-delay", "5"});
+    QVERIFY(sim.Start());
+    sim.WriteIni(dir->path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
+    state.Settings = LoadSettings(state.IniPath());
+
+    // The directory goes while the network is being dialled.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dir && sim.Events("dial").size() == 1) {
+            QVERIFY(dir->remove());
+            dir.reset();
+        }
+    });
+    watch.start();
+    MessageBoxAnswerer boxes;
+    boxes.Answer(QMessageBox::Ok);
+    FrmSenden w(state);
+    w.exec();
+    watch.stop();
+
+    QVERIFY(!dir);
+    QCOMPARE(state.OutcomeText, Accepted);
+    QCOMPARE(sim.Commands(),
+             (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT0815#;", "ATH0"}));
+    QCOMPARE(boxes.Texts(), QStringList{NotLogged});
+    QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QCOMPARE(state.CallsAttempted, 1);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!QFileInfo::exists(state.ProgramDirectory));
+}
+
+QTEST_MAIN(DiskFullTest)
+#include "tst_diskfull.moc"
