@@ -34,39 +34,19 @@ esac
 
 RUFBLITZ_FUZZ_BUILD=$build scripts/fuzz.sh --build-only
 
-if [[ -d /dev/shm && -w /dev/shm ]]; then
-    scratch=$(mktemp -d /dev/shm/rufblitz-fuzz.XXXXXX)
-else
-    mkdir -p "$build/tmp"
-    scratch=$(mktemp -d "$build/tmp/rufblitz-fuzz.XXXXXX")
-fi
-trap 'rm -rf "$scratch"' EXIT
+source "$root/scripts/fuzzenv.sh"
+fuzz_environment
 
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:allocator_may_return_null=0
-export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TMPDIR=$scratch
-
-mkdir -p "$build/logs" "$build/artifacts"
 failed=0
 for t in "${targets[@]}"; do
     corpus=$build/bench-corpus/$t
-    rm -rf "$corpus"
-    mkdir -p "$corpus"
-    cp "$root/tests/fuzz/corpus/$t/"* "$corpus/"
+    fuzz_prepare "$t" "$corpus"
     rm -f "$build/artifacts/bench-$t-"*
-    extra=()
-    if [[ $t == replies ]]; then
-        extra+=(-max_len=200000)
-    fi
-    if [[ -f $root/tests/fuzz/$t.dict ]]; then
-        extra+=(-dict="$root/tests/fuzz/$t.dict")
-    fi
     log=$build/logs/bench-$t.log
     status=0
     started=$(date +%s%N)
     "$build/fuzz_$t" "${limit[@]}" -timeout=10 -error_exitcode=77 -timeout_exitcode=70 \
-        -print_final_stats=1 -artifact_prefix="$build/artifacts/bench-$t-" "${extra[@]}" \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/bench-$t-" "${fuzz_options[@]}" \
         "$corpus" >"$log" 2>&1 || status=$?
     elapsed_ms=$((($(date +%s%N) - started) / 1000000))
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -27,41 +27,18 @@ if [[ "${1:-}" == "--build-only" ]]; then
     exit 0
 fi
 
-# The targets write their files into a scratch directory; tmpfs keeps the flushes of the atomic
-# writes cheap.
-if [[ -d /dev/shm && -w /dev/shm ]]; then
-    scratch=$(mktemp -d /dev/shm/rufblitz-fuzz.XXXXXX)
-else
-    mkdir -p "$build/tmp"
-    scratch=$(mktemp -d "$build/tmp/rufblitz-fuzz.XXXXXX")
-fi
-trap 'rm -rf "$scratch"' EXIT
+source "$root/scripts/fuzzenv.sh"
+fuzz_environment
 
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:allocator_may_return_null=0
-export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TMPDIR=$scratch
-
-# Each target gets a fresh copy of its seeds (libFuzzer adds what it finds to the first corpus
-# directory, which must not be the one in the source tree) and runs in the background.
-mkdir -p "$build/logs" "$build/artifacts"
+# Each target starts from a fresh copy of its seeds and runs in the background.
 pids=()
 for t in "${targets[@]}"; do
     corpus=$build/corpus/$t
-    rm -rf "$corpus"
-    mkdir -p "$corpus"
-    cp "$root/tests/fuzz/corpus/$t/"* "$corpus/"
+    fuzz_prepare "$t" "$corpus"
     rm -f "$build/artifacts/$t-"*
-    extra=()
-    if [[ $t == replies ]]; then
-        extra+=(-max_len=200000)
-    fi
-    if [[ -f $root/tests/fuzz/$t.dict ]]; then
-        extra+=(-dict="$root/tests/fuzz/$t.dict")
-    fi
     "$build/fuzz_$t" -runs="$runs" -seed="$seed" -timeout=10 -max_total_time=240 \
         -error_exitcode=77 -timeout_exitcode=70 -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$t-" "${extra[@]}" "$corpus" \
+        -artifact_prefix="$build/artifacts/$t-" "${fuzz_options[@]}" "$corpus" \
         >"$build/logs/$t.log" 2>&1 &
     pids+=($!)
 done

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -240,6 +241,66 @@ QFrame* MakePanel3D(QWidget* parent, const QString& objectName) {
     return panel;
 }
 
+QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                 int top, int width, int height) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(objectName);
+    PlaceTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                       int top, int width, int height, int helpContext) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    PlaceTwips(button, left, top, width, height);
+    if (helpContext != 0) {
+        SetHelpContext(button, helpContext);
+    }
+    return button;
+}
+
+QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                   int height) {
+    QFrame* panel = MakePanel3D(parent, objectName);
+    PlaceTwips(panel, left, top, width, height);
+    return panel;
+}
+
+QLineEdit* AddStatusLine(QWidget* parent, const QString& objectName, int left, int top, int width,
+                         int height) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(objectName);
+    line->setFrame(false);
+    line->setReadOnly(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    line->setPalette(p);
+    PlaceTwips(line, left, top, width, height);
+    return line;
+}
+
+void ShowStatusText(QLineEdit* line, const QString& text) {
+    line->setText(text);
+    // setText leaves the cursor at the end, which would scroll a long text to its end.
+    line->setCursorPosition(0);
+}
+
+void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName,
+                    const QString& caption, const FormRowLayout& layout, int top, int panelWidth,
+                    int helpContext) {
+    const QString stem = objectName.mid(3);  // without the kind prefix
+    QLabel* label = AddLabel(parent, QStringLiteral("lbl") + stem, caption, layout.LabelLeft,
+                             top + 60, layout.LabelWidth, layout.LabelHeight);
+    QFrame* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
+                               panelWidth, layout.PanelHeight);
+    element->setParent(panel);
+    element->setObjectName(objectName);
+    element->setGeometry(panel->contentsRect());
+    label->setBuddy(element);
+    SetHelpContext(element, helpContext);
+}
+
 void EnableWindowDrag(QWidget* frame) {
     frame->installEventFilter(new WindowDragFilter(frame));
 }
@@ -256,6 +317,13 @@ void SetHelpContext(QObject* element, int context) {
 }
 int HelpContext(const QObject* element) {
     return element->property("helpContext").toInt();
+}
+
+void ShowHelpTopic(ProgramState& state, QWidget* owner, int context) {
+    if (state.help == nullptr) {
+        return;
+    }
+    state.help->ShowTopic(context, state.Main != nullptr ? state.Main->Window() : owner);
 }
 
 void InstallHelpKey(ProgramState& state) {

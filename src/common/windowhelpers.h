@@ -7,6 +7,8 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace rufblitz {
@@ -42,6 +44,42 @@ void ApplyDarkBlueText(QWidget* widget);
 QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString& caption);
 QFrame* MakePanel3D(QWidget* parent, const QString& objectName);
 
+// Elements made by name and placed in twips within `parent`. A help context of 0 sets none.
+QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                 int top, int width, int height);
+QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                       int top, int width, int height, int helpContext = 0);
+QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                   int height);
+
+// A read-only status line without a frame, grey as the window. ShowStatusText puts a text in
+// it so that its beginning shows, however long it is.
+QLineEdit* AddStatusLine(QWidget* parent, const QString& objectName, int left, int top, int width,
+                         int height);
+void ShowStatusText(QLineEdit* line, const QString& text);
+
+// One row of a settings form, in twips: a label with the access key (60 twips below the row's
+// top) and beside it the element, filling a sunken panel of its own.
+struct FormRowLayout {
+    int LabelLeft;
+    int LabelWidth;
+    int LabelHeight;
+    int PanelLeft;
+    int PanelHeight;
+};
+// Puts `element` into such a row at `top`; label and panel are named after the element without
+// its kind prefix ("txtPLZ": "lblPLZ", "pnlPLZ").
+void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName,
+                    const QString& caption, const FormRowLayout& layout, int top, int panelWidth,
+                    int helpContext);
+template <typename Element>
+Element* AddFormRow(QWidget* parent, Element* element, const QString& objectName,
+                    const QString& caption, const FormRowLayout& layout, int top, int panelWidth,
+                    int helpContext) {
+    PlaceInFormRow(parent, element, objectName, caption, layout, top, panelWidth, helpContext);
+    return element;
+}
+
 // Pressing any mouse button on `frame` moves its whole window, as a title-bar drag does.
 void EnableWindowDrag(QWidget* frame);
 
@@ -51,6 +89,9 @@ void SetTag(QObject* element, const QString& tag);
 QString Tag(const QObject* element);
 void SetHelpContext(QObject* element, int context);
 int HelpContext(const QObject* element);  // 0 when none
+// Opens help topic `context` for the main window (for `owner` when there is none); nothing when
+// there is no help viewer.
+void ShowHelpTopic(ProgramState& state, QWidget* owner, int context);
 // Installs the application-wide F1 handler that opens state.help at the context number of the
 // focused widget (or its nearest parent with one) or the highlighted menu action.
 void InstallHelpKey(ProgramState& state);

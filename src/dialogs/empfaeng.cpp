@@ -21,7 +21,7 @@
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "platform/help.h"
+#include "platform/text.h"
 #include "storage/recipients.h"
 
 namespace rufblitz {
@@ -39,30 +39,6 @@ constexpr int ButtonHeight = 375;
 
 const QString NoSpecialCharacters = QStringLiteral("Geben Sie den Namen ohne Sonderzeichen ein!");
 const QString NotSaved = QStringLiteral("Das Empfängerbuch konnte nicht gespeichert werden!");
-
-QString WithoutTrailingBlanks(QString text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ') {
-        --end;
-    }
-    text.truncate(end);
-    return text;
-}
-
-// Only blanks: they are the file's padding; other characters are the user's.
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    while (first < text.size() && text.at(first) == u' ') {
-        ++first;
-    }
-    return WithoutTrailingBlanks(text.mid(first));
-}
-
-QFrame* AddPanel(QWidget* frame, const QString& name, int left, int top, int width, int height) {
-    QFrame* panel = MakePanel3D(frame, name);
-    PlaceTwips(panel, left, top, width, height);
-    return panel;
-}
 
 // A text box filling its panel inside the panel's 30-twip border.
 QLineEdit* AddTextBox(QFrame* panel, const QString& name, int panelWidth, int panelHeight,
@@ -83,23 +59,9 @@ void FocusField(QLineEdit* box) {
     box->selectAll();
 }
 
-QLabel* AddLabel(QWidget* frame, const QString& name, const QString& caption, int left, int top,
-                 int width, int height) {
-    auto* label = new QLabel(caption, frame);
-    label->setObjectName(name);
-    PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* frame, const QString& name, const QString& caption, int top,
-                       int help) {
-    auto* button = new QPushButton(caption, frame);
-    button->setObjectName(name);
-    PlaceTwips(button, ButtonLeft, top, ButtonWidth, ButtonHeight);
-    if (help != 0) {
-        SetHelpContext(button, help);
-    }
-    return button;
+QPushButton* AddColumnButton(QWidget* frame, const QString& name, const QString& caption, int top,
+                             int help) {
+    return AddButton(frame, name, caption, ButtonLeft, top, ButtonWidth, ButtonHeight, help);
 }
 
 // Disabled in browse mode, but the chosen recipient's number and message must stay legible.
@@ -125,26 +87,26 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
 
     lblName_ =
         AddLabel(frame, QStringLiteral("lblName"), QStringLiteral("Na&me"), 75, 240, 420, 195);
-    pnlNamecbo_ = AddPanel(frame, QStringLiteral("pnlNamecbo"), 75, 480, 3255, 360);
+    pnlNamecbo_ = AddPanel3D(frame, QStringLiteral("pnlNamecbo"), 75, 480, 3255, 360);
     cboName_ = new QComboBox(pnlNamecbo_);
     cboName_->setObjectName(QStringLiteral("cboName"));
     cboName_->setEditable(false);
     PlaceTwips(cboName_, 30, 30, 3195, 300);
     SetHelpContext(cboName_, HelpFields);
 
-    pnlnametxt_ = AddPanel(frame, QStringLiteral("pnlnametxt"), 75, 480, 3255, 360);
+    pnlnametxt_ = AddPanel3D(frame, QStringLiteral("pnlnametxt"), 75, 480, 3255, 360);
     txtName_ = AddTextBox(pnlnametxt_, QStringLiteral("txtName"), 3255, 360, MaxNameLength);
 
     auto* lblNummer = AddLabel(frame, QStringLiteral("lblEmpfängernummer"),
                                QStringLiteral("&Rufnummer"), 75, 960, 810, 195);
-    pnlEmpfaenger_ = AddPanel(frame, QStringLiteral("pnlEmpfänger"), 75, 1200, 900, 375);
+    pnlEmpfaenger_ = AddPanel3D(frame, QStringLiteral("pnlEmpfänger"), 75, 1200, 900, 375);
     txtEmpfaengernummer_ =
         AddTextBox(pnlEmpfaenger_, QStringLiteral("txtEmpfängernummer"), 900, 375, MaxNumberLength);
     lblNummer->setBuddy(txtEmpfaengernummer_);
 
     auto* lblNachricht = AddLabel(frame, QStringLiteral("lblNachricht"),
                                   QStringLiteral("Standar&d-Nachricht"), 1680, 960, 1380, 195);
-    pnlNachricht_ = AddPanel(frame, QStringLiteral("pnlNachricht"), 1680, 1200, 1620, 375);
+    pnlNachricht_ = AddPanel3D(frame, QStringLiteral("pnlNachricht"), 1680, 1200, 1620, 375);
     txtNachricht_ =
         AddTextBox(pnlNachricht_, QStringLiteral("txtNachricht"), 1620, 375, MaxMessageLength);
     lblNachricht->setBuddy(txtNachricht_);
@@ -160,20 +122,22 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     lblText->setAlignment(Qt::AlignCenter);
     lblText->setWordWrap(true);
 
-    cmdNEU_ = AddButton(frame, QStringLiteral("cmdNEU"), QStringLiteral("Ne&u"), 240, HelpButtons);
-    cmdNeu_speichern_ = AddButton(frame, QStringLiteral("cmdNeu_speichern"),
-                                  QStringLiteral("&Speichern"), 240, HelpButtons);
-    cmdaendernspeichern_ = AddButton(frame, QStringLiteral("cmdändernspeichern"),
-                                     QStringLiteral("&Speichern"), 240, HelpButtons);
-    cmdAendern_ =
-        AddButton(frame, QStringLiteral("cmdÄndern"), QStringLiteral("&Ändern"), 600, HelpButtons);
-    cmdNeu_Abbrechen_ = AddButton(frame, QStringLiteral("cmdNeu_Abbrechen"),
-                                  QStringLiteral("&Abbrechen"), 600, HelpButtons);
-    cmdLoeschen_ = AddButton(frame, QStringLiteral("cmdLöschen"), QStringLiteral("&Löschen"), 960,
-                             HelpButtons);
-    cmdAbbrechen_ = AddButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"),
-                              1320, HelpButtons);
-    cmdHilfe_ = AddButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 1680, 0);
+    cmdNEU_ =
+        AddColumnButton(frame, QStringLiteral("cmdNEU"), QStringLiteral("Ne&u"), 240, HelpButtons);
+    cmdNeu_speichern_ = AddColumnButton(frame, QStringLiteral("cmdNeu_speichern"),
+                                        QStringLiteral("&Speichern"), 240, HelpButtons);
+    cmdaendernspeichern_ = AddColumnButton(frame, QStringLiteral("cmdändernspeichern"),
+                                           QStringLiteral("&Speichern"), 240, HelpButtons);
+    cmdAendern_ = AddColumnButton(frame, QStringLiteral("cmdÄndern"), QStringLiteral("&Ändern"),
+                                  600, HelpButtons);
+    cmdNeu_Abbrechen_ = AddColumnButton(frame, QStringLiteral("cmdNeu_Abbrechen"),
+                                        QStringLiteral("&Abbrechen"), 600, HelpButtons);
+    cmdLoeschen_ = AddColumnButton(frame, QStringLiteral("cmdLöschen"), QStringLiteral("&Löschen"),
+                                   960, HelpButtons);
+    cmdAbbrechen_ = AddColumnButton(frame, QStringLiteral("cmdAbbrechen"),
+                                    QStringLiteral("&Abbrechen"), 1320, HelpButtons);
+    cmdHilfe_ =
+        AddColumnButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 1680, 0);
     cmdNEU_->setDefault(true);
 
     txtDatensatznummer_ = new QLineEdit(frame);
@@ -399,11 +363,7 @@ void FrmEmpfaenger::Delete() {
 }
 
 void FrmEmpfaenger::ShowHelp() {
-    if (state_.help == nullptr) {
-        return;
-    }
-    QWidget* owner = state_.Main != nullptr ? state_.Main->Window() : parentWidget();
-    state_.help->ShowTopic(HelpFields, owner);
+    ShowHelpTopic(state_, parentWidget(), HelpFields);
 }
 
 // While editing, the default and cancel buttons are hidden: Enter then does nothing (no default
@@ -475,7 +435,7 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
             }
             if (watched == txtName_ || watched == txtEmpfaengernummer_) {
                 auto* box = static_cast<QLineEdit*>(watched);
-                const QString trimmed = WithoutTrailingBlanks(box->text());
+                const QString trimmed = TrimTrailingBlanks(box->text());
                 if (trimmed != box->text()) {
                     box->setText(trimmed);
                 }

@@ -179,22 +179,20 @@ FrmInfo::FrmInfo(ProgramState& state, QWidget* parent) : QDialog(parent) {
     name->setObjectName(QStringLiteral("Bild2"));
     PlaceTwips(name, 1440, 120, 3840, 1200);
 
-    auto* version = new QLabel(ProductAndVersion(), this);
-    version->setObjectName(QStringLiteral("txtVersion"));
+    QLabel* version =
+        AddLabel(this, QStringLiteral("txtVersion"), ProductAndVersion(), 120, 1440, 3000, 285);
     version->setAttribute(Qt::WA_NoMousePropagation);
     QFont bold = version->font();
     bold.setBold(true);
     version->setFont(bold);
-    PlaceTwips(version, 120, 1440, 3000, 285);
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Linie1"));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     PlaceTwips(line, 0, 1830, 5400, 60);
 
-    auto* ok = new QPushButton(QStringLiteral("&Ach so..."), this);
-    ok->setObjectName(QStringLiteral("Befehl1"));
-    PlaceTwips(ok, 3960, 2040, 1320, 420);
+    QPushButton* ok = AddButton(this, QStringLiteral("Befehl1"), QStringLiteral("&Ach so..."), 3960,
+                                2040, 1320, 420);
     ok->setDefault(true);
     // Esc rejects, Enter and the button accept: both simply close the box.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

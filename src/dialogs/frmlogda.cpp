@@ -20,7 +20,7 @@
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "platform/help.h"
+#include "platform/text.h"
 
 namespace rufblitz {
 
@@ -33,18 +33,6 @@ enum Column { ColDate = 0, ColTime = 1, ColName = 2, ColResult = 3, ColMessage =
 // In twips; the message column is kept but not visible (txtText shows it).
 constexpr int ColumnWidths[ColCount] = {950, 800, 1600, 3500, 1};
 
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ') {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == u' ') {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 // How many records at the start of `now` continue the end of `before`: an append adds behind
 // them, and an append to a full log also drops some of the oldest in front of them.
 qsizetype KeptRecords(const QList<LogRecord>& before, const QList<LogRecord>& now) {
@@ -56,21 +44,10 @@ qsizetype KeptRecords(const QList<LogRecord>& before, const QList<LogRecord>& no
     return 0;
 }
 
-QLabel* AddLabel(QWidget* frame, const QString& name, const QString& caption, int left, int top,
-                 int width, int height) {
-    auto* label = new QLabel(caption, frame);
-    label->setObjectName(name);
-    PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
-QPushButton* AddButton(QWidget* frame, const QString& name, const QString& caption, int left,
-                       int width) {
-    auto* button = new QPushButton(caption, frame);
-    button->setObjectName(name);
-    PlaceTwips(button, left, 3360, width, 375);
-    SetHelpContext(button, HelpLog);
-    return button;
+// The row of buttons under the grid.
+QPushButton* AddRowButton(QWidget* frame, const QString& name, const QString& caption, int left,
+                          int width) {
+    return AddButton(frame, name, caption, left, 3360, width, 375, HelpLog);
 }
 
 }  // namespace
@@ -114,8 +91,7 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     auto* caption = AddLabel(frame, QStringLiteral("Bezeichnung1"),
                              QStringLiteral("gesendete &Nachricht"), 120, 3150, 1485, 195);
-    QFrame* panel = MakePanel3D(frame, QStringLiteral("Panel3D1"));
-    PlaceTwips(panel, 120, 3360, 1695, 375);
+    QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 3360, 1695, 375);
     txtText_ = new QLineEdit(panel);
     txtText_->setObjectName(QStringLiteral("txtText"));
     txtText_->setFrame(false);
@@ -127,13 +103,14 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     SetHelpContext(txtText_, HelpMessage);
     caption->setBuddy(txtText_);
 
-    cmdEintragLoeschen_ = AddButton(frame, QStringLiteral("cmdEintragLöschen"),
-                                    QStringLiteral("&Eintrag löschen"), 1920, 1335);
-    cmdLoeschen_ = AddButton(frame, QStringLiteral("cmdLöschen"),
-                             QStringLiteral("Logdatei &löschen"), 3240, 1455);
-    cmdAbbrechen_ =
-        AddButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"), 4680, 1335);
-    cmdHilfe_ = AddButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 6240, 1335);
+    cmdEintragLoeschen_ = AddRowButton(frame, QStringLiteral("cmdEintragLöschen"),
+                                       QStringLiteral("&Eintrag löschen"), 1920, 1335);
+    cmdLoeschen_ = AddRowButton(frame, QStringLiteral("cmdLöschen"),
+                                QStringLiteral("Logdatei &löschen"), 3240, 1455);
+    cmdAbbrechen_ = AddRowButton(frame, QStringLiteral("cmdAbbrechen"),
+                                 QStringLiteral("&Abbrechen"), 4680, 1335);
+    cmdHilfe_ =
+        AddRowButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 6240, 1335);
 
     QWidget* order[] = {grd_,         txtText_,      cmdEintragLoeschen_,
                         cmdLoeschen_, cmdAbbrechen_, cmdHilfe_};
@@ -286,11 +263,7 @@ void FrmLogDat::DeleteAll() {
 }
 
 void FrmLogDat::ShowHelp() {
-    if (state_.help == nullptr) {
-        return;
-    }
-    QWidget* owner = state_.Main != nullptr ? state_.Main->Window() : parentWidget();
-    state_.help->ShowTopic(HelpLog, owner);
+    ShowHelpTopic(state_, parentWidget(), HelpLog);
 }
 
 // Only "&Kopieren" makes sense for a message that is never stored.

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
@@ -81,20 +79,11 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
     PlaceTwips(frame, 60, 60, 4080, 2280);
     EnableWindowDrag(frame);
 
+    constexpr FormRowLayout row{240, 1500, 255, 1860, 360};
     auto addRow = [&](QLineEdit* box, const QString& name, const QString& caption, int top,
                       int limit) {
-        const QString stem = name.mid(3);
-        auto* label = new QLabel(caption, frame);
-        label->setObjectName(QStringLiteral("lbl") + stem);
-        PlaceTwips(label, 240, top + 60, 1500, 255);
-        QFrame* panel = MakePanel3D(frame, QStringLiteral("pnl") + stem);
-        PlaceTwips(panel, 1860, top, 1200, 360);
-        box->setParent(panel);
-        box->setObjectName(name);
-        box->setGeometry(panel->contentsRect());
+        AddFormRow(frame, box, name, caption, row, top, 1200, HelpReRegistration);
         box->setMaxLength(limit);
-        label->setBuddy(box);
-        SetHelpContext(box, HelpReRegistration);
         return box;
     };
     txtSCALLNummer_ = addRow(new QLineEdit, QStringLiteral("txtSCALLNummer"),
@@ -112,11 +101,7 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
     txtLegitimation_->setDragEnabled(false);
 
     auto addButton = [&](const QString& name, const QString& caption, int left) {
-        auto* button = new QPushButton(caption, frame);
-        button->setObjectName(name);
-        PlaceTwips(button, left, 1740, 1500, 390);
-        SetHelpContext(button, HelpReRegistration);
-        return button;
+        return AddButton(frame, name, caption, left, 1740, 1500, 390, HelpReRegistration);
     };
     Befehl1_ = addButton(QStringLiteral("Befehl1"), QStringLiteral("&Umbuchen"), 300);
     Befehl2_ = addButton(QStringLiteral("Befehl2"), QStringLiteral("&Abbrechen"), 2280);

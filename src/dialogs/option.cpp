@@ -12,8 +12,8 @@
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "platform/help.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 #include "storage/settings.h"
 
 namespace rufblitz {
@@ -24,24 +24,7 @@ constexpr int HelpInitstring = 1005;
 constexpr int HelpSettings = 1008;
 
 // Row geometry inside the frames, in twips.
-constexpr int LabelLeft = 150;
-constexpr int LabelWidth = 1230;
-constexpr int LabelHeight = 255;
-constexpr int PanelLeft = 1410;
-constexpr int PanelHeight = 360;
-
-// Only blanks count, as in the file: other characters are the user's business.
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
+constexpr FormRowLayout Row{150, 1230, 255, 1410, 360};
 
 // The chosen entry of a list, or "" when nothing is chosen.
 QString Chosen(const QComboBox* list) {
@@ -52,51 +35,27 @@ void SelectEntry(QComboBox* list, const QString& value) {
     list->setCurrentIndex(list->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-// A label with its access key, and the element in a sunken panel of its own beside it.
-template <typename Element>
-Element* AddRow(QWidget* frame, Element* element, const QString& elementName,
-                const QString& caption, int top, int panelWidth, int help) {
-    const QString stem = elementName.mid(3);  // without the kind prefix
-    auto* label = new QLabel(caption, frame);
-    label->setObjectName(QStringLiteral("lbl") + stem);
-    PlaceTwips(label, LabelLeft, top + 60, LabelWidth, LabelHeight);
-
-    QFrame* panel = MakePanel3D(frame, QStringLiteral("pnl") + stem);
-    PlaceTwips(panel, PanelLeft, top, panelWidth, PanelHeight);
-    element->setParent(panel);
-    element->setObjectName(elementName);
-    element->setGeometry(panel->contentsRect());
-    label->setBuddy(element);
-    SetHelpContext(element, help);
-    return element;
-}
-
 QComboBox* AddList(QWidget* frame, const QString& name, const QString& caption, int top,
                    const QStringList& entries) {
     auto* list = new QComboBox;
     list->setEditable(false);
     list->addItems(entries);
-    return AddRow(frame, list, name, caption, top, 1470, HelpSettings);
+    return AddFormRow(frame, list, name, caption, Row, top, 1470, HelpSettings);
 }
 
 QLineEdit* AddText(QWidget* frame, const QString& name, const QString& caption, int top,
                    int help = HelpSettings) {
-    return AddRow(frame, new QLineEdit, name, caption, top, 1620, help);
+    return AddFormRow(frame, new QLineEdit, name, caption, Row, top, 1620, help);
 }
 
 QLabel* AddNote(QWidget* frame, const QString& name, const QString& text, int top) {
-    auto* note = new QLabel(text, frame);
-    note->setObjectName(name);
+    QLabel* note = AddLabel(frame, name, text, Row.LabelLeft, top, 2880, 225);
     note->setAlignment(Qt::AlignCenter);
-    PlaceTwips(note, LabelLeft, top, 2880, 225);
     return note;
 }
 
-QPushButton* AddButton(QWidget* frame, const QString& name, const QString& caption, int left) {
-    auto* button = new QPushButton(caption, frame);
-    button->setObjectName(name);
-    PlaceTwips(button, left, 150, 930, 360);
-    return button;
+QPushButton* AddCommand(QWidget* frame, const QString& name, const QString& caption, int left) {
+    return AddButton(frame, name, caption, left, 150, 930, 360, HelpSettings);
 }
 
 }  // namespace
@@ -130,9 +89,9 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     auto* line = new QFrame(modem);
     line->setObjectName(QStringLiteral("linModem"));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    PlaceTwips(line, LabelLeft, 3180, 2730, 60);
-    txtInitstring_ = AddRow(modem, new QLineEdit, QStringLiteral("txtInitstring"),
-                            QStringLiteral("&Initstring"), 3420, 1470, HelpInitstring);
+    PlaceTwips(line, Row.LabelLeft, 3180, 2730, 60);
+    txtInitstring_ = AddFormRow(modem, new QLineEdit, QStringLiteral("txtInitstring"),
+                                QStringLiteral("&Initstring"), Row, 3420, 1470, HelpInitstring);
     txtInitstring_->setMaxLength(20);
 
     QGroupBox* scall = MakeFrame3D(this, QStringLiteral("fraSCALL"), QStringLiteral("SCALL"));
@@ -156,14 +115,11 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     QGroupBox* buttons = MakeFrame3D(this, QStringLiteral("fraBefehle"), QString());
     PlaceTwips(buttons, 3240, 3510, 3180, 630);
-    cmdOK_ = AddButton(buttons, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 105);
+    cmdOK_ = AddCommand(buttons, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 105);
     cmdAbbrechen_ =
-        AddButton(buttons, QStringLiteral("cmdAbbrechen"), QStringLiteral("C&ancel"), 1125);
-    cmdHilfe_ = AddButton(buttons, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 2145);
+        AddCommand(buttons, QStringLiteral("cmdAbbrechen"), QStringLiteral("C&ancel"), 1125);
+    cmdHilfe_ = AddCommand(buttons, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 2145);
     cmdOK_->setDefault(true);
-    SetHelpContext(cmdOK_, HelpSettings);
-    SetHelpContext(cmdAbbrechen_, HelpSettings);
-    SetHelpContext(cmdHilfe_, HelpSettings);
     connect(cmdOK_, &QPushButton::clicked, this, &FrmOption::SaveAndClose);
     connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHilfe_, &QPushButton::clicked, this, &FrmOption::ShowHelp);
@@ -270,11 +226,7 @@ void FrmOption::SaveAndClose() {
 }
 
 void FrmOption::ShowHelp() {
-    if (state_.help == nullptr) {
-        return;
-    }
-    QWidget* owner = state_.Main != nullptr ? state_.Main->Window() : parentWidget();
-    state_.help->ShowTopic(HelpSettings, owner);
+    ShowHelpTopic(state_, parentWidget(), HelpSettings);
 }
 
 }  // namespace rufblitz

@@ -7,13 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/text.h"
+
 namespace rufblitz {
 
 namespace {
-
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 bool IsWritableDirectory(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir() &&
@@ -57,15 +55,7 @@ QString ProgramDirectory() {
 }
 
 QString JoinPath(const QString& directory, const QString& file) {
-    qsizetype begin = 0;
-    qsizetype end = directory.size();
-    while (begin < end && IsBlank(directory[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(directory[end - 1])) {
-        --end;
-    }
-    QString joined = directory.mid(begin, end - begin);
+    QString joined = TrimBlanksAndTabs(directory);
     if (joined.endsWith(QChar(u'\0'))) {
         joined.chop(1);
     }

@@ -7,6 +7,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
+#include "platform/text.h"
 
 namespace rufblitz {
 
@@ -15,22 +16,6 @@ namespace {
 // Longest value a read hands back: the program reads through a 255-character buffer, one of
 // which the terminating NUL takes.
 constexpr qsizetype MaxValueLength = 254;
-
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QStringView TrimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
 
 bool SameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -65,7 +50,7 @@ QList<Line> SplitLines(const QString& content) {
 // The section a line opens, or nothing when it is no section line. "[" must be the first
 // non-blank character and a "]" must follow; blanks inside the brackets do not count.
 std::optional<QStringView> SectionName(QStringView line) {
-    const QStringView t = TrimBlanks(line);
+    const QStringView t = TrimBlanksAndTabs(line);
     if (!t.startsWith(QLatin1Char('['))) {
         return std::nullopt;
     }
@@ -73,7 +58,7 @@ std::optional<QStringView> SectionName(QStringView line) {
     if (close < 0) {
         return std::nullopt;
     }
-    return TrimBlanks(t.mid(1, close - 1));
+    return TrimBlanksAndTabs(t.mid(1, close - 1));
 }
 
 struct KeyLine {
@@ -87,7 +72,7 @@ std::optional<KeyLine> ParseKeyLine(QStringView line) {
     if (eq < 0) {
         return std::nullopt;
     }
-    return KeyLine{TrimBlanks(line.left(eq)), TrimBlanks(line.mid(eq + 1))};
+    return KeyLine{TrimBlanksAndTabs(line.left(eq)), TrimBlanksAndTabs(line.mid(eq + 1))};
 }
 
 QString UnquotedValue(QStringView value) {
@@ -122,7 +107,7 @@ Location Find(const QList<Line>& lines, QStringView section, QStringView key) {
         if (name) {
             break;  // only the first section of that name counts
         }
-        if (!TrimBlanks(lines[i].text).isEmpty()) {
+        if (!TrimBlanksAndTabs(QStringView(lines[i].text)).isEmpty()) {
             at.lastFilled = i;
         }
         const std::optional<KeyLine> kl = ParseKeyLine(lines[i].text);
@@ -155,7 +140,8 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
         return defaultValue;
     }
     const QList<Line> lines = SplitLines(*content);
-    const Location at = Find(lines, TrimBlanks(section), TrimBlanks(key));
+    const Location at =
+        Find(lines, TrimBlanksAndTabs(QStringView(section)), TrimBlanksAndTabs(QStringView(key)));
     if (at.key < 0) {
         return defaultValue;
     }
@@ -174,8 +160,8 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
         lines = SplitLines(*content);
     }
 
-    const QString sectionName = TrimBlanks(section).toString();
-    const QString keyName = TrimBlanks(key).toString();
+    const QString sectionName = TrimBlanksAndTabs(section);
+    const QString keyName = TrimBlanksAndTabs(key);
     QString safeValue = value;
     safeValue.replace(QLatin1Char('\r'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace rufblitz {
 
 namespace {
@@ -26,22 +28,6 @@ QString XdgFolder(const char* variable, const QString& fallback) {
         return QDir::homePath() + fallback;
     }
     return value;
-}
-
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
 }
 
 bool HasControlCharacter(const QString& text) {
@@ -334,7 +320,7 @@ QString ProgManService::Request(const QString& item) {
 }
 
 bool ProgManService::Execute(const QString& command) {
-    const QString text = TrimBlanks(command);
+    const QString text = TrimBlanksAndTabs(command);
     const qsizetype open = text.indexOf(QLatin1Char('('));
     if (!text.startsWith(QLatin1Char('[')) || !text.endsWith(QStringLiteral(")]")) || open < 0) {
         return false;
@@ -342,13 +328,13 @@ bool ProgManService::Execute(const QString& command) {
     const QString name = text.mid(1, open - 1).trimmed();
     const QString arguments = text.mid(open + 1, text.size() - open - 3);
     if (name.compare(QStringLiteral("CreateGroup"), Qt::CaseInsensitive) == 0) {
-        return CreateGroup(TrimBlanks(CreateGroupName(arguments)));
+        return CreateGroup(TrimBlanksAndTabs(CreateGroupName(arguments)));
     }
     if (name.compare(QStringLiteral("ShowGroup"), Qt::CaseInsensitive) == 0) {
         const qsizetype comma = arguments.lastIndexOf(QLatin1Char(','));
         bool number = false;
-        const int show = comma < 0 ? 0 : TrimBlanks(arguments.mid(comma + 1)).toInt(&number);
-        return number && ShowGroup(TrimBlanks(arguments.left(comma)), show);
+        const int show = comma < 0 ? 0 : TrimBlanksAndTabs(arguments.mid(comma + 1)).toInt(&number);
+        return number && ShowGroup(TrimBlanksAndTabs(arguments.left(comma)), show);
     }
     if (name.compare(QStringLiteral("AddItem"), Qt::CaseInsensitive) == 0) {
         // The empty icon path and icon index that follow the title.
@@ -357,7 +343,7 @@ bool ProgManService::Execute(const QString& command) {
             rest.chop(2);
         }
         const auto [commandLine, title] = SplitCommandAndTitle(rest);
-        return AddItem(TrimBlanks(commandLine), TrimBlanks(title));
+        return AddItem(TrimBlanksAndTabs(commandLine), TrimBlanksAndTabs(title));
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/progman.h"
+#include "platform/text.h"
 
 namespace rufblitz {
 
@@ -97,22 +98,15 @@ bool GroupExists(const QString& list, const QString& group) {
     return !group.isEmpty() && list.split(LineEnd).contains(group);
 }
 
-QString WithoutTrailingBlanks(QString text) {
-    while (text.endsWith(QLatin1Char(' '))) {
-        text.chop(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 QString ItemCommandLine(const QString& programDirectory, const QString& recipientName) {
     // Plain concatenation, so a program in "/" gives "//rufblitz": the same file.
-    return programDirectory + QStringLiteral("/rufblitz /") + WithoutTrailingBlanks(recipientName);
+    return programDirectory + QStringLiteral("/rufblitz /") + TrimTrailingBlanks(recipientName);
 }
 
 QString ItemTitle(const QString& recipientName) {
-    return QStringLiteral("Rufblitz-  ") + WithoutTrailingBlanks(recipientName);
+    return QStringLiteral("Rufblitz-  ") + TrimTrailingBlanks(recipientName);
 }
 
 FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -124,8 +118,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     PlaceTwips(frame, 60, 0, 4575, 1455);
     EnableWindowDrag(frame);
 
-    QFrame* panel = MakePanel3D(frame, QStringLiteral("Panel3D1"));
-    PlaceTwips(panel, 120, 240, 3135, 360);
+    QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
     cboGruppen_ = new QComboBox(panel);
     cboGruppen_->setObjectName(QStringLiteral("cboGruppen"));
     cboGruppen_->setEditable(true);
@@ -148,15 +141,12 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     ApplyDarkBlueText(text2);
     PlaceTwips(text2, 120, 700, 3135, 630);
 
-    cmdOK_ = new QPushButton(QStringLiteral("&OK"), frame);
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    PlaceTwips(cmdOK_, 3360, 240, 1095, 375);
+    cmdOK_ = AddButton(frame, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 3360, 240, 1095, 375);
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &FrmGruppe::PlaceIcon);
 
-    cmdAbbrechen_ = new QPushButton(QStringLiteral("&Abbrechen"), frame);
-    cmdAbbrechen_->setObjectName(QStringLiteral("cmdAbbrechen"));
-    PlaceTwips(cmdAbbrechen_, 3360, 720, 1095, 375);
+    cmdAbbrechen_ = AddButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"),
+                              3360, 720, 1095, 375);
     // Esc rejects the dialog as this button does.
     connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
 

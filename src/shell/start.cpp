@@ -38,9 +38,9 @@ namespace {
 const QString TagHauptform = QStringLiteral("Hauptform");
 const QString TagFrmSenden = QStringLiteral("frmSenden");
 
-QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
+QLabel* AddBlueLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
+                     int top, int width, int height) {
+    QLabel* label = AddLabel(parent, objectName, text, left, top, width, height);
     ApplyDarkBlueText(label);
     return label;
 }
@@ -122,15 +122,13 @@ void Hauptform::BuildWindow() {
     frame3D1_ = MakeFrame3D(client, QStringLiteral("Frame3D1"), QStringLiteral("Empfängerangaben"));
     PlaceTwips(frame3D1_, 60, 0, 3555, 2175);
 
-    QLabel* nameLabel =
-        MakeLabel(frame3D1_, QStringLiteral("Bezeichnung1"), QStringLiteral("N&ame"));
+    QLabel* nameLabel = AddBlueLabel(frame3D1_, QStringLiteral("Bezeichnung1"),
+                                     QStringLiteral("N&ame"), 120, 240, 420, 195);
     nameLabel->setProperty("index", 4);
-    PlaceTwips(nameLabel, 120, 240, 420, 195);
     FitLabel(nameLabel, 3255);
 
-    QFrame* pnlName = MakePanel3D(frame3D1_, QStringLiteral("pnlName"));
+    QFrame* pnlName = AddPanel3D(frame3D1_, QStringLiteral("pnlName"), 120, 480, 3255, 360);
     pnlName->setProperty("index", 3);
-    PlaceTwips(pnlName, 120, 480, 3255, 360);
     cboName_ = new QComboBox(pnlName);
     cboName_->setObjectName(QStringLiteral("cboName"));
     cboName_->setEditable(false);
@@ -140,27 +138,26 @@ void Hauptform::BuildWindow() {
     SetHelpContext(cboName_, 1000);
     nameLabel->setBuddy(cboName_);
 
-    QLabel* numberLabel =
-        MakeLabel(frame3D1_, QStringLiteral("Bezeichnung1"), QStringLiteral("Rufnummer"));
+    QLabel* numberLabel = AddBlueLabel(frame3D1_, QStringLiteral("Bezeichnung1"),
+                                       QStringLiteral("Rufnummer"), 120, 880, 810, 195);
     numberLabel->setProperty("index", 3);
-    PlaceTwips(numberLabel, 120, 880, 810, 195);
     FitLabel(numberLabel, 1020);
 
-    QFrame* pnlEmpfaenger = MakePanel3D(frame3D1_, QStringLiteral("pnlEmpfänger"));
+    QFrame* pnlEmpfaenger =
+        AddPanel3D(frame3D1_, QStringLiteral("pnlEmpfänger"), 120, 1125, 975, 375);
     pnlEmpfaenger->setProperty("index", 1);
-    PlaceTwips(pnlEmpfaenger, 120, 1125, 975, 375);
     txtEmpfaengernummer_ = new QLineEdit(pnlEmpfaenger);
     txtEmpfaengernummer_->setObjectName(QStringLiteral("txtEmpfängernummer"));
     txtEmpfaengernummer_->setMaxLength(MaxNumberLength);
     PlaceTwips(txtEmpfaengernummer_, 30, 30, 915, 315);
 
     QLabel* lblNachricht =
-        MakeLabel(frame3D1_, QStringLiteral("lblNachricht"), QStringLiteral("&Nachricht eingeben"));
-    PlaceTwips(lblNachricht, 1200, 885, 1395, 195);
+        AddBlueLabel(frame3D1_, QStringLiteral("lblNachricht"),
+                     QStringLiteral("&Nachricht eingeben"), 1200, 885, 1395, 195);
     FitLabel(lblNachricht, 2175);
 
-    QFrame* pnlNachricht = MakePanel3D(frame3D1_, QStringLiteral("pnlNachricht"));
-    PlaceTwips(pnlNachricht, 1200, 1125, 2175, 375);
+    QFrame* pnlNachricht =
+        AddPanel3D(frame3D1_, QStringLiteral("pnlNachricht"), 1200, 1125, 2175, 375);
     txtNachricht_ = new QLineEdit(pnlNachricht);
     txtNachricht_->setObjectName(QStringLiteral("txtNachricht"));
     txtNachricht_->setMaxLength(MaxMessageLength);
@@ -171,33 +168,23 @@ void Hauptform::BuildWindow() {
     SetHelpContext(txtNachricht_, 1009);
     lblNachricht->setBuddy(txtNachricht_);
 
-    cmdSenden_ = new QPushButton(QStringLiteral("Ruf &senden"), frame3D1_);
-    cmdSenden_->setObjectName(QStringLiteral("cmdSenden"));
+    cmdSenden_ = AddButton(frame3D1_, QStringLiteral("cmdSenden"), QStringLiteral("Ruf &senden"),
+                           120, 1560, 1575, 495, 1013);
     cmdSenden_->setDefault(true);
-    PlaceTwips(cmdSenden_, 120, 1560, 1575, 495);
     SetTag(cmdSenden_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
-    SetHelpContext(cmdSenden_, 1013);
 
-    QLabel* lbl1 = MakeLabel(frame3D1_, QStringLiteral("lbl1"),
-                             QStringLiteral("max. 15 zulässige Zeichen (F1 Hilfe)"));
+    QLabel* lbl1 =
+        AddBlueLabel(frame3D1_, QStringLiteral("lbl1"),
+                     QStringLiteral("max. 15 zulässige Zeichen (F1 Hilfe)"), 1800, 1560, 1455, 495);
     lbl1->setWordWrap(true);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTwips(lbl1, 1800, 1560, 1455, 495);
     FitLabel(lbl1, 1695);
 
     QGroupBox* frame3D2 = MakeFrame3D(client, QStringLiteral("Frame3D2"), QString());
     PlaceTwips(frame3D2, 60, 2160, 3555, 390);
-    txtStatus_ = new QLineEdit(QStringLiteral("Rufblitz"), frame3D2);
-    txtStatus_->setObjectName(QStringLiteral("txtStatus"));
-    txtStatus_->setFrame(false);
-    txtStatus_->setReadOnly(true);
+    txtStatus_ = AddStatusLine(frame3D2, QStringLiteral("txtStatus"), 60, 135, 3435, 195);
+    txtStatus_->setText(QStringLiteral("Rufblitz"));
     ApplyGrey(txtStatus_);
-    {
-        QPalette p = txtStatus_->palette();
-        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        txtStatus_->setPalette(p);
-    }
-    PlaceTwips(txtStatus_, 60, 135, 3435, 195);
 
     lblErgebnis_ = new QLabel(client);
     lblErgebnis_->setObjectName(QStringLiteral("lblErgebnis"));
@@ -326,8 +313,7 @@ QString Hauptform::ResultTag() const {
     return Tag(lblErgebnis_);
 }
 void Hauptform::SetStatusText(const QString& text) {
-    txtStatus_->setText(text);
-    txtStatus_->setCursorPosition(0);
+    ShowStatusText(txtStatus_, text);
 }
 
 void Hauptform::FillRecipientList() {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/atomicfile.h"
-#include "platform/cp1252.h"
+#include "storage/recordfile.h"
 
 namespace rufblitz {
 
@@ -21,34 +21,6 @@ constexpr int TimeOffset = DateOffset + DateWidth;
 constexpr int ResultOffset = TimeOffset + TimeWidth;
 constexpr int MessageOffset = ResultOffset + ResultWidth;
 
-QByteArray Field(const QString& text, int width) {
-    QByteArray bytes = EncodeCp1252(text).left(width);
-    bytes.append(width - bytes.size(), ' ');
-    return bytes;
-}
-
-// The whole file; empty when there is none (created empty when `create`). Nothing when an
-// existing file cannot be read, so that no write replaces records we never saw.
-std::optional<QByteArray> ReadLogFile(const QString& path, bool create) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            return std::nullopt;
-        }
-        return bytes;
-    }
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        return std::nullopt;
-    }
-    if (create) {
-        QFile fresh(path);
-        fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    }
-    return QByteArray();
-}
-
 // Through a temporary file renamed over the log: a crash leaves the old or the new log, never
 // none (deleting first and then writing would lose it all).
 bool WriteLogFile(const QString& path, const QByteArray& bytes) {
@@ -60,22 +32,22 @@ bool WriteLogFile(const QString& path, const QByteArray& bytes) {
 QByteArray EncodeLogRecord(const LogRecord& record) {
     QByteArray bytes;
     bytes.reserve(LogRecordLength);
-    bytes += Field(record.Name, NameWidth);
-    bytes += Field(record.Date, DateWidth);
-    bytes += Field(record.Time, TimeWidth);
-    bytes += Field(record.Result, ResultWidth);
-    bytes += Field(record.Message, MessageWidth);
+    bytes += EncodeField(record.Name, NameWidth);
+    bytes += EncodeField(record.Date, DateWidth);
+    bytes += EncodeField(record.Time, TimeWidth);
+    bytes += EncodeField(record.Result, ResultWidth);
+    bytes += EncodeField(record.Message, MessageWidth);
     bytes += "\r\n";
     return bytes;
 }
 
 LogRecord DecodeLogRecord(const QByteArray& bytes) {
     return LogRecord{
-        DecodeCp1252(bytes.mid(0, NameWidth)),
-        DecodeCp1252(bytes.mid(DateOffset, DateWidth)),
-        DecodeCp1252(bytes.mid(TimeOffset, TimeWidth)),
-        DecodeCp1252(bytes.mid(ResultOffset, ResultWidth)),
-        DecodeCp1252(bytes.mid(MessageOffset, MessageWidth)),
+        DecodeField(bytes, 0, NameWidth),
+        DecodeField(bytes, DateOffset, DateWidth),
+        DecodeField(bytes, TimeOffset, TimeWidth),
+        DecodeField(bytes, ResultOffset, ResultWidth),
+        DecodeField(bytes, MessageOffset, MessageWidth),
     };
 }
 
@@ -85,7 +57,7 @@ bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name
     record.Date = now.toString(QStringLiteral("dd.MM.yyyy"));
     record.Time = now.toString(QStringLiteral("hh:mm:ss"));
 
-    const std::optional<QByteArray> old = ReadLogFile(path, false);
+    const std::optional<QByteArray> old = ReadRecordFile(path, false);
     if (!old) {
         return false;
     }
@@ -108,7 +80,7 @@ bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name
 }
 
 QList<LogRecord> ReadLog(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadLogFile(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
     QList<LogRecord> records;
     if (!bytes) {
         return records;

@@ -1,11 +1,11 @@
 #include "storage/recipients.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <optional>
 
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
+#include "platform/text.h"
+#include "storage/recordfile.h"
 
 namespace rufblitz {
 
@@ -19,45 +19,8 @@ constexpr int NumberOffset = NameWidth;
 constexpr int MessageOffset = NumberOffset + NumberWidth;
 constexpr int RecordNumberOffset = MessageOffset + MessageWidth;
 
-QByteArray Field(const QString& text, int width) {
-    QByteArray bytes = EncodeCp1252(text).left(width);
-    bytes.append(width - bytes.size(), ' ');
-    return bytes;
-}
-
-QString WithoutTrailingBlanks(QString text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ') {
-        --end;
-    }
-    text.truncate(end);
-    return text;
-}
-
 bool IsFree(const QString& name) {
     return name.contains(FreeSlotMarker);
-}
-
-// The whole file; empty when there is none (created empty when `create`). Nothing when an
-// existing file cannot be read, so that no write replaces bytes we never saw.
-std::optional<QByteArray> ReadBook(const QString& path, bool create) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            return std::nullopt;
-        }
-        return bytes;
-    }
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        return std::nullopt;
-    }
-    if (create) {
-        QFile fresh(path);
-        fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    }
-    return QByteArray();
 }
 
 // Through a temporary file renamed over the book: a crash leaves the old or the new book.
@@ -91,25 +54,25 @@ QByteArray WithRecord(QByteArray bytes, int slot, const RecipientRecord& record)
 QByteArray EncodeRecipientRecord(const RecipientRecord& record) {
     QByteArray bytes;
     bytes.reserve(RecipientRecordLength);
-    bytes += Field(record.Name, NameWidth);
-    bytes += Field(record.Number, NumberWidth);
-    bytes += Field(record.Message, MessageWidth);
-    bytes += Field(record.RecordNumber, RecordNumberWidth);
+    bytes += EncodeField(record.Name, NameWidth);
+    bytes += EncodeField(record.Number, NumberWidth);
+    bytes += EncodeField(record.Message, MessageWidth);
+    bytes += EncodeField(record.RecordNumber, RecordNumberWidth);
     bytes += "\r\n";
     return bytes;
 }
 
 RecipientRecord DecodeRecipientRecord(const QByteArray& bytes) {
     return RecipientRecord{
-        DecodeCp1252(bytes.mid(0, NameWidth)),
-        DecodeCp1252(bytes.mid(NumberOffset, NumberWidth)),
-        DecodeCp1252(bytes.mid(MessageOffset, MessageWidth)),
-        DecodeCp1252(bytes.mid(RecordNumberOffset, RecordNumberWidth)),
+        DecodeField(bytes, 0, NameWidth),
+        DecodeField(bytes, NumberOffset, NumberWidth),
+        DecodeField(bytes, MessageOffset, MessageWidth),
+        DecodeField(bytes, RecordNumberOffset, RecordNumberWidth),
     };
 }
 
 QList<RecipientEntry> ListRecipients(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadBook(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
     QList<RecipientEntry> entries;
     if (!bytes) {
         return entries;
@@ -118,14 +81,14 @@ QList<RecipientEntry> ListRecipients(const QString& path) {
     for (int slot = 1; slot <= count; ++slot) {
         const QString name = NameAt(*bytes, slot);
         if (!IsFree(name)) {
-            entries.append({WithoutTrailingBlanks(name), slot});
+            entries.append({TrimTrailingBlanks(name), slot});
         }
     }
     return entries;
 }
 
 RecipientRecord ReadRecipient(const QString& path, int slot) {
-    const std::optional<QByteArray> bytes = ReadBook(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return {};
     }
@@ -135,7 +98,7 @@ RecipientRecord ReadRecipient(const QString& path, int slot) {
 
 int AddRecipient(const QString& path, const QString& name, const QString& number,
                  const QString& message) {
-    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
     if (!bytes) {
         return 0;
     }
@@ -156,7 +119,7 @@ int AddRecipient(const QString& path, const QString& name, const QString& number
 // since every caller addresses slots by position.
 bool ChangeRecipient(const QString& path, int slot, const QString& name, const QString& number,
                      const QString& message) {
-    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return false;
     }
@@ -165,7 +128,7 @@ bool ChangeRecipient(const QString& path, int slot, const QString& name, const Q
 }
 
 bool DeleteRecipient(const QString& path, int slot) {
-    const std::optional<QByteArray> bytes = ReadBook(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return false;
     }

@@ -15,6 +15,7 @@
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
 #include "platform/serialport.h"
+#include "platform/text.h"
 #include "transmission/calllog.h"
 #include "transmission/modemreplies.h"
 
@@ -43,19 +44,6 @@ constexpr int HangUpLimit = 20;
 constexpr int RingCount = 6;
 constexpr int AnimationIntervalMs = 200;
 constexpr double SecondsPerDay = 86400.0;
-
-// Only blanks, as the message and the postal code may legitimately hold nothing else.
-QString TrimSpaces(const QString& text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == QLatin1Char(' ')) {
-        ++from;
-    }
-    while (to > from && text[to - 1] == QLatin1Char(' ')) {
-        --to;
-    }
-    return text.mid(from, to - from);
-}
 
 QString ParityLetter(const QString& parity) {
     if (parity == QLatin1String("keine")) {
@@ -92,6 +80,11 @@ Handshaking HandshakingFor(const QString& handshake) {
         return {3, true};
     }
     return {0, false};
+}
+
+// Touch tones for the network: the digits, ended by "#".
+QString ToneDigits(const QString& digits) {
+    return QStringLiteral("ATDT") + digits + QStringLiteral("#;") + CR;
 }
 
 // Tone dialling needs the network a little longer before it listens for touch tones.
@@ -153,8 +146,7 @@ FrmSenden::FrmSenden(ProgramState& state, QWidget* parent,
     PlaceTwips(frame3D1_, 45, 0, 3015, 1815);
     EnableWindowDrag(frame3D1_);
 
-    panel3D1_ = MakePanel3D(frame3D1_, QStringLiteral("Panel3D1"));
-    PlaceTwips(panel3D1_, 240, 240, 1215, 975);
+    panel3D1_ = AddPanel3D(frame3D1_, QStringLiteral("Panel3D1"), 240, 240, 1215, 975);
     // A press on the animation belongs to the panel, not to the frame's drag.
     panel3D1_->setAttribute(Qt::WA_NoMousePropagation);
     panel3D1_->setMouseTracking(true);
@@ -167,16 +159,13 @@ FrmSenden::FrmSenden(ProgramState& state, QWidget* parent,
     const QStringList names = {QStringLiteral("Bezeichnung1_0"), QStringLiteral("Bezeichnung1_1"),
                                QStringLiteral("Bezeichnung2")};
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(lines[i], frame3D1_);
-        label->setObjectName(names[i]);
+        QLabel* label = AddLabel(frame3D1_, names[i], lines[i], 1560, 360 + 240 * i, 1335, 255);
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_NoMousePropagation);
-        PlaceTwips(label, 1560, 360 + 240 * i, 1335, 255);
     }
 
-    cmdAbbrechen_ = new QPushButton(QStringLiteral("Rufen a&bbrechen"), frame3D1_);
-    cmdAbbrechen_->setObjectName(QStringLiteral("cmdAbbrechen"));
-    PlaceTwips(cmdAbbrechen_, 240, 1320, 2535, 375);
+    cmdAbbrechen_ = AddButton(frame3D1_, QStringLiteral("cmdAbbrechen"),
+                              QStringLiteral("Rufen a&bbrechen"), 240, 1320, 2535, 375);
     cmdAbbrechen_->setDefault(true);
     cmdAbbrechen_->setMouseTracking(true);
     cmdAbbrechen_->installEventFilter(this);
@@ -184,15 +173,8 @@ FrmSenden::FrmSenden(ProgramState& state, QWidget* parent,
 
     auto* fmeStatus = MakeFrame3D(this, QStringLiteral("fmeStatus"), QString());
     PlaceTwips(fmeStatus, 45, 1800, 3015, 375);
-    txtStatus_ = new QLineEdit(fmeStatus);
-    txtStatus_->setObjectName(QStringLiteral("txtStatus"));
-    txtStatus_->setFrame(false);
-    txtStatus_->setReadOnly(true);
+    txtStatus_ = AddStatusLine(fmeStatus, QStringLiteral("txtStatus"), 120, 120, 2775, 225);
     txtStatus_->setFocusPolicy(Qt::NoFocus);
-    QPalette grey = txtStatus_->palette();
-    grey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-    txtStatus_->setPalette(grey);
-    PlaceTwips(txtStatus_, 120, 120, 2775, 225);
 
     zeit1_ = new QTimer(this);
     zeit1_->setObjectName(QStringLiteral("Zeit1"));
@@ -335,14 +317,15 @@ bool FrmSenden::OpenPort() {
     return true;
 }
 
-CallOutcome FrmSenden::RunStep(const QString& status, const QString& command, int limitSeconds) {
-    txtStatus_->setText(status);
+bool FrmSenden::RunStep(const QString& status, const QString& command, int limitSeconds) {
+    ShowStatusText(txtStatus_, status);
     const CallOutcome outcome = WaitForResponse(state_, *port_, command, Expected, limitSeconds);
     SetOutcomeText(state_, outcome);
     if (outcome != CallOutcome::Ok) {
         FailCall();
+        return false;
     }
-    return outcome;
+    return true;
 }
 
 void FrmSenden::FailCall() {
@@ -376,11 +359,27 @@ void FrmSenden::Pause(double seconds) {
 }
 
 void FrmSenden::WaitForPrompt(int configuredSeconds) {
-    txtStatus_->setText(QStringLiteral("Eingabe abwarten"));
+    ShowStatusText(txtStatus_, QStringLiteral("Eingabe abwarten"));
     if (IsToneDialling(state_.Settings.Initstring)) {
         Pause(state_.Pauses.P7);
     }
     Pause(configuredSeconds);
+}
+
+bool FrmSenden::DialAndLogIn(const QString& networkNumber, const QString& number,
+                             int promptSeconds) {
+    if (!RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
+                 ResetLimit)) {
+        return false;
+    }
+    Pause(state_.Pauses.P1);
+    if (!RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
+                 state_.Settings.Initstring + networkNumber + number + QLatin1Char(';') + CR,
+                 DialLimit)) {
+        return false;
+    }
+    WaitForPrompt(promptSeconds);
+    return RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit);
 }
 
 void FrmSenden::RunPageSequence() {
@@ -389,37 +388,22 @@ void FrmSenden::RunPageSequence() {
     }
     state_.CallNumber = state_.Main != nullptr ? state_.Main->PagerNumber() : QString();
     const QString message =
-        TrimSpaces(state_.Main != nullptr ? state_.Main->MessageText() : QString());
+        TrimBlanks(state_.Main != nullptr ? state_.Main->MessageText() : QString());
     state_.CurrentLogRecord.Message = message;
     if (!OpenPort()) {
         return;
     }
 
     const Settings& s = state_.Settings;
-    if (RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
-                ResetLimit) != CallOutcome::Ok) {
-        return;
-    }
-    Pause(state_.Pauses.P1);
-    if (RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
-                s.Initstring + s.Rufnummer + state_.CallNumber + QLatin1Char(';') + CR,
-                DialLimit) != CallOutcome::Ok) {
-        return;
-    }
-    WaitForPrompt(s.PauseRuf);
-    if (RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit) !=
-        CallOutcome::Ok) {
+    if (!DialAndLogIn(s.Rufnummer, state_.CallNumber, s.PauseRuf)) {
         return;
     }
     Pause(state_.Pauses.P2);
-    if (RunStep(QStringLiteral("Message senden"),
-                QStringLiteral("ATDT") + message + QStringLiteral("#;") + CR,
-                PayloadLimit) != CallOutcome::Ok) {
+    if (!RunStep(QStringLiteral("Message senden"), ToneDigits(message), PayloadLimit)) {
         return;
     }
     Pause(state_.Pauses.P2);
-    if (RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit) !=
-        CallOutcome::Ok) {
+    if (!RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit)) {
         return;
     }
     Succeed();
@@ -434,9 +418,9 @@ void FrmSenden::RunReRegistrationSequence() {
     QString password;
     QString postalCode;
     if (reRegistration_ != nullptr) {
-        ownNumber = TrimSpaces(reRegistration_->OwnNumberText());
+        ownNumber = TrimBlanks(reRegistration_->OwnNumberText());
         password = reRegistration_->PasswordText().left(4);
-        postalCode = TrimSpaces(reRegistration_->PostalCodeText());
+        postalCode = TrimBlanks(reRegistration_->PostalCodeText());
     }
     state_.CallNumber = ownNumber;
     state_.CurrentLogRecord.Message = QStringLiteral("Umb. in ") + postalCode;
@@ -445,39 +429,23 @@ void FrmSenden::RunReRegistrationSequence() {
     }
 
     const Settings& s = state_.Settings;
-    if (RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
-                ResetLimit) != CallOutcome::Ok) {
-        return;
-    }
-    Pause(state_.Pauses.P1);
-    if (RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
-                s.Initstring + s.UmbNummer + ownNumber + QLatin1Char(';') + CR,
-                DialLimit) != CallOutcome::Ok) {
-        return;
-    }
-    WaitForPrompt(s.PauseUmb);
-    if (RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit) !=
-        CallOutcome::Ok) {
+    if (!DialAndLogIn(s.UmbNummer, ownNumber, s.PauseUmb)) {
         return;
     }
     Pause(state_.Pauses.P2);
-    const CallOutcome sent =
-        RunStep(QStringLiteral("Legitimation senden"),
-                QStringLiteral("ATDT") + password + QStringLiteral("#;") + CR, PayloadLimit);
+    const bool sent =
+        RunStep(QStringLiteral("Legitimation senden"), ToneDigits(password), PayloadLimit);
     // The modem's echo of the password goes no further than this step.
     state_.ResponseBuffer.clear();
-    if (sent != CallOutcome::Ok) {
+    if (!sent) {
         return;
     }
     Pause(state_.Pauses.P3);
-    if (RunStep(QStringLiteral("PLZ senden"),
-                QStringLiteral("ATDT") + postalCode + QStringLiteral("#;") + CR,
-                PayloadLimit) != CallOutcome::Ok) {
+    if (!RunStep(QStringLiteral("PLZ senden"), ToneDigits(postalCode), PayloadLimit)) {
         return;
     }
     Pause(state_.Pauses.P3);
-    if (RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit) !=
-        CallOutcome::Ok) {
+    if (!RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit)) {
         return;
     }
     Succeed();

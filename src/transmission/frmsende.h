@@ -16,7 +16,6 @@ namespace rufblitz {
 struct ProgramState;
 class SerialPort;
 class RadioWaves;
-enum class CallOutcome : qint16;
 
 // What the re-registration dialog offers the transmission window: the texts of its three boxes.
 class ReRegistrationInputs {
@@ -56,10 +55,13 @@ class FrmSenden : public QDialog {
 
     bool ConfigurePort();
     bool OpenPort();
-    CallOutcome RunStep(const QString& status, const QString& command, int limitSeconds);
+    // Shows `status`, sends `command` and waits for the modem's OK; a failed step ends the call.
+    bool RunStep(const QString& status, const QString& command, int limitSeconds);
     void FailCall();
     void Pause(double seconds);
     void WaitForPrompt(int configuredSeconds);
+    // The steps both sequences begin with, up to the log-in by touch tone; false once one fails.
+    bool DialAndLogIn(const QString& networkNumber, const QString& number, int promptSeconds);
     void RunPageSequence();
     void RunReRegistrationSequence();
     void Succeed();

@@ -16,6 +16,7 @@
 #include "dialogs/frmlogda.h"
 #include "platform/help.h"
 #include "storage/log.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
 
@@ -45,49 +46,6 @@ QByteArray Bytes(const QList<LogRecord>& records) {
     }
     return bytes;
 }
-
-// Closes a message box that nobody answered, so that an unexpected box fails the test instead
-// of blocking it.
-class UnexpectedBoxes {
-  public:
-    UnexpectedBoxes() {
-        timer_.setInterval(300);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) {
-                seen_ = nullptr;
-                return;
-            }
-            if (box == seen_) {
-                Texts << box->text();
-                box->done(QMessageBox::No);
-                seen_ = nullptr;
-            } else {
-                seen_ = box;
-            }
-        });
-        timer_.start();
-    }
-    QStringList Texts;
-
-  private:
-    QTimer timer_;
-    QPointer<QMessageBox> seen_;
-};
-
-class FakeHelp final : public HelpEngine {
-  public:
-    void SetHelpFile(const QString&) override {}
-    void ShowTopic(int context, QWidget* owner) override {
-        Topics << context;
-        Owners << owner;
-    }
-    void ShowContents(QWidget*) override {}
-    void ShowSearch(QWidget*) override {}
-    void Quit() override {}
-    QList<int> Topics;
-    QList<QWidget*> Owners;
-};
 
 struct Fixture {
     explicit Fixture(const QList<LogRecord>& records, bool writeLog = true) {
@@ -437,14 +395,7 @@ void TestFrmLogDat::closing_showsLogItemAndDeletesTheViewer() {
 void TestFrmLogDat::help_topics() {
     Fixture f(Records(3));
     // The F1 handler lives on the application; it must not outlive this test's state.
-    const QObjectList before = qApp->children();
-    InstallHelpKey(f.state);
-    std::unique_ptr<QObject> handler;
-    for (QObject* o : qApp->children()) {
-        if (!before.contains(o)) {
-            handler.reset(o);
-        }
-    }
+    const std::unique_ptr<QObject> handler = InstallHelpKeyFor(f.state);
     QVERIFY(handler != nullptr);
     f.Open();
     f.Click("cmdHilfe");

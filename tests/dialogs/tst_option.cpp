@@ -12,6 +12,7 @@
 #include "platform/help.h"
 #include "platform/profile.h"
 #include "storage/settings.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
 
@@ -19,20 +20,6 @@ using namespace rufblitz;
 using namespace rufblitz::test;
 
 namespace {
-
-class RecordingHelp final : public HelpEngine {
-  public:
-    void SetHelpFile(const QString&) override {}
-    void ShowTopic(int context, QWidget* owner) override {
-        Topics << context;
-        Owners << owner;
-    }
-    void ShowContents(QWidget*) override {}
-    void ShowSearch(QWidget*) override {}
-    void Quit() override {}
-    QList<int> Topics;
-    QList<QWidget*> Owners;
-};
 
 // Every value one of the listed ones, none of them a default, in a file laid out by hand.
 const QByteArray CustomIni =
@@ -467,7 +454,7 @@ void OptionTest::textBoxesSelectAllOnFocus() {
 }
 
 void OptionTest::helpButtonOpensTopic() {
-    RecordingHelp help;
+    FakeHelp help;
     state_->help = &help;
     OpenActive();
     QTest::mouseClick(Find<QPushButton>("cmdHilfe"), Qt::LeftButton);

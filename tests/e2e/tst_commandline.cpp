@@ -10,6 +10,7 @@
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/modemsim.h"
+#include "support/process.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -29,24 +30,18 @@ struct Outcome {
 Outcome RunRufblitz(const QString& home, const QStringList& args,
                     const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
     QTemporaryDir runtime;
-    QProcessEnvironment env = base;
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("RUFBLITZ_HOME", home);
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(ProgramEnvironment(home, runtime.path(), base));
     p.start(QStringLiteral(RUFBLITZ_BINARY), args);
+    const Finished f = WaitForEnd(p, 90000);
     Outcome o;
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
+    if (!f.inTime) {
         o.errors = "timed out";
         return o;
     }
-    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.errors = QString::fromUtf8(p.readAllStandardError());
+    o.status = f.status;
+    o.out = f.out;
+    o.errors = f.err;
     for (const QString& line : o.errors.split('\n', Qt::SkipEmptyParts)) {
         // Anything else on standard error (a warning of Qt's) is a fault too.
         o.told << (line.startsWith("Rufblitz: ") ? line.mid(10) : "unexpected: " + line);

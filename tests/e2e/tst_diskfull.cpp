@@ -23,6 +23,7 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
+#include "support/process.h"
 #include "support/testsupport.h"
 #include "transmission/frmsende.h"
 
@@ -119,16 +120,15 @@ struct Run {
 };
 
 Run Finish(QProcess& p) {
+    const Finished f = WaitForEnd(p, 60000);
     Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
+    if (!f.inTime) {
         r.told << "timed out";
         return r;
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.told = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    r.status = f.status;
+    r.out = f.out;
+    r.told = f.err.split('\n', Qt::SkipEmptyParts);
     return r;
 }
 
@@ -216,11 +216,7 @@ void DiskFullTest::writesFail() {
 
     // A page from the command line: it is sent, and the user learns that it is not in the log.
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("RUFBLITZ_HOME", dir);
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcessEnvironment env = ProgramEnvironment(dir, runtime.path());
     env.insert("HOME", runtime.path());
     program.setProcessEnvironment(env);
     if (limit) {

@@ -14,6 +14,7 @@
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/modemsim.h"
+#include "support/process.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -22,35 +23,16 @@ using namespace rufblitz::test;
 namespace {
 
 QProcessEnvironment Headless(const QString& home, const QString& runtime) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment env = ProgramEnvironment(home, runtime);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("RUFBLITZ_HOME", home);
-    env.insert("XDG_RUNTIME_DIR", runtime);
     return env;
 }
 
-struct Second {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Second StartSecond(const QProcessEnvironment& env, const QStringList& args) {
+Finished StartSecond(const QProcessEnvironment& env, const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RUFBLITZ_BINARY), args);
-    Second s;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return s;
-    }
-    s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    s.out = QString::fromUtf8(p.readAllStandardOutput());
-    s.err = QString::fromUtf8(p.readAllStandardError());
-    return s;
+    return WaitForEnd(p, 30000);
 }
 
 const QString AlreadyRunning = QStringLiteral("Rufblitz: Das Programm ist bereits gestartet\n");
@@ -80,7 +62,7 @@ class TestSingleInstance : public QObject {
 
         for (const QStringList& args :
              {QStringList{"/Meier"}, QStringList{"/#R:7654321M:1"}, QStringList()}) {
-            const Second s = StartSecond(env, args);
+            const Finished s = StartSecond(env, args);
             QCOMPARE(s.status, 2);
             QCOMPARE(s.out, QString());
             QCOMPARE(s.err, AlreadyRunning);

@@ -47,6 +47,15 @@ class Client {
     }
     int Fd() const { return fd_; }
 
+    // Opens the port and resets the modem ("ATZ"), forgetting the echo and the OK.
+    bool OpenAndReset(const QString& device) {
+        if (!Open(device) || !Write("ATZ\r") || !ReadUntilContains("OK\r\n")) {
+            return false;
+        }
+        Take();
+        return true;
+    }
+
     bool Write(const QByteArray& bytes) {
         return ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
     }
@@ -405,10 +414,7 @@ void TestModemSim::garbageNeverFormsAResult() {
     ModemSim sim({"--garbage-on", "2"});
     QVERIFY(sim.Start());
     Client c;
-    QVERIFY(c.Open(sim.Device()));
-    QVERIFY(c.Write("ATZ\r"));
-    QVERIFY(c.ReadUntilContains("OK\r\n"));
-    c.Take();
+    QVERIFY(c.OpenAndReset(sim.Device()));
 
     QVERIFY(c.Write("AT\r"));
     QVERIFY(c.ReadAtLeast(3 + 64));
@@ -480,10 +486,7 @@ void TestModemSim::exitOnClosesThePort() {
     ModemSim sim(kFast + QStringList{"--exit-on", "2"});
     QVERIFY(sim.Start());
     Client c;
-    QVERIFY(c.Open(sim.Device()));
-    QVERIFY(c.Write("ATZ\r"));
-    QVERIFY(c.ReadUntilContains("OK\r\n"));
-    c.Take();
+    QVERIFY(c.OpenAndReset(sim.Device()));
     QVERIFY(c.Write("ATDT0168;\r"));
     QVERIFY(c.WaitForEnd(5000));
     // The echo may or may not get through before the terminal goes; no reply does.
@@ -497,10 +500,7 @@ void TestModemSim::babbleDoesNotBlockTheSimulator() {
     ModemSim sim({"--babble-on", "2"});
     QVERIFY(sim.Start());
     Client c;
-    QVERIFY(c.Open(sim.Device()));
-    QVERIFY(c.Write("ATZ\r"));
-    QVERIFY(c.ReadUntilContains("OK\r\n"));
-    c.Take();
+    QVERIFY(c.OpenAndReset(sim.Device()));
 
     QVERIFY(c.Write("AT\r"));
     QVERIFY(c.ReadAtLeast(3 + 100000, 10000));
@@ -533,10 +533,7 @@ void TestModemSim::floodIsDeliveredWhileInputGoesOn() {
     ModemSim sim({"--flood-on", "2", "--flood-bytes", QString::number(floodBytes)});
     QVERIFY(sim.Start());
     Client c;
-    QVERIFY(c.Open(sim.Device()));
-    QVERIFY(c.Write("ATZ\r"));
-    QVERIFY(c.ReadUntilContains("OK\r\n"));
-    c.Take();
+    QVERIFY(c.OpenAndReset(sim.Device()));
 
     // The flood waits in the terminal unread while the next command is taken and answered.
     QVERIFY(c.Write("AT\r"));

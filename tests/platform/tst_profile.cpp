@@ -1,39 +1,15 @@
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <functional>
 
 #include "platform/profile.h"
+#include "support/permissions.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
-
-namespace {
-
-// Runs `action` without root's right to write anywhere: as root in a child process under the
-// "nobody" account, otherwise right here. Returns what `action` returned.
-bool WithoutPrivileges(const std::function<bool()>& action) {
-    if (::geteuid() != 0) {
-        return action();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(2);
-        }
-        ::_exit(action() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 class ProfileTest : public QObject {
     Q_OBJECT

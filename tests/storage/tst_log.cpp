@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "storage/log.h"
+#include "support/permissions.h"
+#include "support/recordbytes.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -14,9 +16,7 @@ namespace {
 // One record as the program writes it, built by hand so the tests do not trust the encoder.
 QByteArray Rec(const QByteArray& name, const QByteArray& date, const QByteArray& time,
                const QByteArray& result, const QByteArray& message) {
-    auto pad = [](QByteArray b, int w) { return b.leftJustified(w, ' ', true); };
-    return pad(name, 20) + pad(date, 10) + pad(time, 8) + pad(result, 40) + pad(message, 15) +
-           "\r\n";
+    return LogRecordBytes(name, date, time, result, message);
 }
 
 QByteArray Numbered(int i) {
@@ -41,21 +41,6 @@ bool AppendNew(const QString& path) {
     record.Result = "Funkruf wurde angenommen";
     record.Message = "0815";
     return AppendLogRecord(path, record, "Müller", Now);
-}
-
-bool MakeReadOnly(const QString& dir) {
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-    QFile probe(dir + "/probe");
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.close();
-        probe.remove();
-        return false;
-    }
-    return true;
-}
-
-void MakeWritable(const QString& dir) {
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace

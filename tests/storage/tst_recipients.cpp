@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "storage/recipients.h"
+#include "support/permissions.h"
+#include "support/recordbytes.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -14,8 +16,8 @@ namespace {
 // One slot as the program writes it, built by hand so the tests do not trust the encoder.
 QByteArray Slot(const QByteArray& name, const QByteArray& number, const QByteArray& message,
                 const QByteArray& recordNumber) {
-    auto pad = [](QByteArray b, int w) { return b.leftJustified(w, ' ', true); };
-    return pad(name, 30) + pad(number, 7) + pad(message, 15) + pad(recordNumber, 6) + "\r\n";
+    return FixedField(name, 30) + FixedField(number, 7) + FixedField(message, 15) +
+           FixedField(recordNumber, 6) + "\r\n";
 }
 
 QByteArray Book(int count) {
@@ -24,22 +26,6 @@ QByteArray Book(int count) {
         bytes += Slot("Name" + QByteArray::number(i), "1234567", "", QByteArray::number(i));
     }
     return bytes;
-}
-
-// A directory the test cannot write to; false when chmod does not stop us (running as root).
-bool MakeReadOnly(const QString& dir) {
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-    QFile probe(dir + "/probe");
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.close();
-        probe.remove();
-        return false;
-    }
-    return true;
-}
-
-void MakeWritable(const QString& dir) {
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/forwardingport.h"
+#include "support/plaininputs.h"
+#include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
 #include "transmission/frmsende.h"
@@ -35,26 +37,16 @@ const QString PortUnavailable =
     QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!");
 
 QByteArray Field(const QString& text, int width) {
-    QByteArray bytes = text.toLatin1().left(width);
-    bytes.append(width - bytes.size(), ' ');
-    return bytes;
+    return FixedField(text.toLatin1(), width);
 }
 
 QByteArray Record(const QString& name, const QString& date, const QString& time,
                   const QString& result, const QString& message) {
-    return Field(name, 20) + Field(date, 10) + Field(time, 8) + Field(result, 40) +
-           Field(message, 15) + "\r\n";
+    return LogRecordBytes(name.toLatin1(), date.toLatin1(), time.toLatin1(), result.toLatin1(),
+                          message.toLatin1());
 }
 
 enum Scenario { Busy, NoModem, OpenFailed, Unavailable, NoCarrierOnLogIn };
-
-class PlainInputs final : public ReRegistrationInputs {
-  public:
-    QString OwnNumber, Password, PostalCode;
-    QString OwnNumberText() const override { return OwnNumber; }
-    QString PasswordText() const override { return Password; }
-    QString PostalCodeText() const override { return PostalCode; }
-};
 
 }  // namespace
 
@@ -251,10 +243,12 @@ void FrmSendenTest::pageSequence() {
     state_->LogNumberAsName = Nein;
 
     QStringList statuses;
+    QList<int> cursors;  // where each status text is shown from
     RunCall([&](FrmSenden& w) {
         time_->pump.OnEveryPass([&, status = Status(w)] {
             if (statuses.isEmpty() || statuses.last() != status->text()) {
                 statuses << status->text();
+                cursors << status->cursorPosition();
             }
         });
     });
@@ -263,6 +257,8 @@ void FrmSendenTest::pageSequence() {
     QCOMPARE(statuses, (QStringList{"Modem wird initialisiert", "Verbindungsaufbau - Empfänger",
                                     "Eingabe abwarten", "DTMF anmelden", "Message senden",
                                     "Verbindungsabbau"}));
+    // A text longer than the box shows its beginning.
+    QCOMPARE(cursors, QList<int>(statuses.size(), 0));
     QCOMPARE(state_->OutcomeText, Accepted);
     QCOMPARE(state_->CallNumber, QStringLiteral("1234567"));
     QCOMPARE(state_->CallsAttempted, 1);

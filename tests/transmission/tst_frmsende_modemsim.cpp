@@ -10,6 +10,8 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
+#include "support/plaininputs.h"
+#include "support/recordbytes.h"
 #include "support/testsupport.h"
 #include "transmission/frmsende.h"
 
@@ -22,18 +24,8 @@ const QByteArray ModemIni = "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\
 const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
 
 QByteArray Field(const QString& text, int width) {
-    QByteArray bytes = text.toLatin1().left(width);
-    bytes.append(width - bytes.size(), ' ');
-    return bytes;
+    return FixedField(text.toLatin1(), width);
 }
-
-class PlainInputs final : public ReRegistrationInputs {
-  public:
-    QString OwnNumber, Password, PostalCode;
-    QString OwnNumberText() const override { return OwnNumber; }
-    QString PasswordText() const override { return Password; }
-    QString PostalCodeText() const override { return PostalCode; }
-};
 
 QString Tones(const ModemSim& sim) {
     QString digits;

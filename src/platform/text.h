@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace rufblitz {
+
+// Only the blank (' ') counts here: the program's files pad their fields with blanks, and any
+// other character, tabs included, is the user's.
+QString TrimBlanks(QStringView text);
+QString TrimTrailingBlanks(QStringView text);
+
+// Blanks and tabs at either end, as profile files and Program Manager commands ignore them.
+// The view form points into `text`; the string form keeps a string argument's result safe.
+QStringView TrimBlanksAndTabs(QStringView text);
+QString TrimBlanksAndTabs(const QString& text);
+
+}  // namespace rufblitz

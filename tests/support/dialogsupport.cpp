@@ -1,0 +1,41 @@
+#include "support/dialogsupport.h"
+
+#include <QApplication>
+
+#include "common/windowhelpers.h"
+
+namespace rufblitz::test {
+
+UnexpectedBoxes::UnexpectedBoxes() {
+    timer_.setInterval(300);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            seen_ = nullptr;
+            return;
+        }
+        // A box still there on the second look has been left unanswered.
+        if (box == seen_) {
+            Texts << box->text();
+            box->done(QMessageBox::No);
+            seen_ = nullptr;
+        } else {
+            seen_ = box;
+        }
+    });
+    timer_.start();
+}
+
+std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state) {
+    const QObjectList before = qApp->children();
+    InstallHelpKey(state);
+    std::unique_ptr<QObject> handler;
+    for (QObject* o : qApp->children()) {
+        if (!before.contains(o)) {
+            handler.reset(o);
+        }
+    }
+    return handler;
+}
+
+}  // namespace rufblitz::test

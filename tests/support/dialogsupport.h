@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+#include "platform/help.h"
+
+class QWidget;
+
+namespace rufblitz {
+struct ProgramState;
+}
+
+namespace rufblitz::test {
+
+// A help engine that records the topics asked for and the window each was asked for.
+class FakeHelp final : public HelpEngine {
+  public:
+    void SetHelpFile(const QString&) override {}
+    void ShowTopic(int context, QWidget* owner) override {
+        Topics << context;
+        Owners << owner;
+    }
+    void ShowContents(QWidget*) override {}
+    void ShowSearch(QWidget*) override {}
+    void Quit() override {}
+    QList<int> Topics;
+    QList<QWidget*> Owners;
+};
+
+// Closes a message box that nobody answered (with No), so that an unexpected box fails the test
+// instead of blocking it; Texts holds what those boxes said.
+class UnexpectedBoxes {
+  public:
+    UnexpectedBoxes();
+    QStringList Texts;
+
+  private:
+    QTimer timer_;
+    QPointer<QMessageBox> seen_;
+};
+
+// Installs the application-wide F1 handler for `state`, as the program does at start; the handler
+// goes with the returned object (null when none was installed), so it cannot outlive the state.
+std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state);
+
+}  // namespace rufblitz::test

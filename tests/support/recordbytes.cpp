@@ -1,0 +1,15 @@
+#include "support/recordbytes.h"
+
+namespace rufblitz::test {
+
+QByteArray FixedField(const QByteArray& bytes, int width) {
+    return bytes.leftJustified(width, ' ', true);
+}
+
+QByteArray LogRecordBytes(const QByteArray& name, const QByteArray& date, const QByteArray& time,
+                          const QByteArray& result, const QByteArray& message) {
+    return FixedField(name, 20) + FixedField(date, 10) + FixedField(time, 8) +
+           FixedField(result, 40) + FixedField(message, 15) + "\r\n";
+}
+
+}  // namespace rufblitz::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace rufblitz::test {
+
+// Fixed records built by hand, so that the tests do not trust the program's encoder. The texts
+// are bytes on disk (Windows-1252; Latin-1 gives the same bytes for the letters tests use).
+
+// `bytes` cut or padded with blanks to `width`.
+QByteArray FixedField(const QByteArray& bytes, int width);
+
+// One LOG.DAT record: Name 20, Date 10, Time 8, Result 40, Message 15, CR LF.
+QByteArray LogRecordBytes(const QByteArray& name, const QByteArray& date, const QByteArray& time,
+                          const QByteArray& result, const QByteArray& message);
+
+}  // namespace rufblitz::test
