@@ -20,6 +20,10 @@ bool IsWritableDirectory(const QString& path) {
 
 }  // namespace
 
+bool IsInstalledLayout(const QString& executableDirectory) {
+    return QFileInfo(executableDirectory + QStringLiteral("/../share/rufblitz")).isDir();
+}
+
 QString ExecutablePath() {
     if (QCoreApplication::instance() != nullptr) {
         return QCoreApplication::applicationFilePath();
@@ -39,10 +43,11 @@ QString ProgramDirectory() {
     if (!home.isEmpty()) {
         return home;
     }
-    // Installed system-wide the executable's directory is read-only; the files then live in
-    // the user's configuration directory instead.
+    // Installed, the executable's directory is a bin directory shared with other programs
+    // (read-only system-wide, writable under ~/.local); the files then live in the user's
+    // configuration directory instead. An installation is told by its share/rufblitz.
     const QString exeDir = ExecutableDirectory();
-    if (IsWritableDirectory(exeDir)) {
+    if (IsWritableDirectory(exeDir) && !IsInstalledLayout(exeDir)) {
         return exeDir;
     }
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");

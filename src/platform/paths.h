@@ -5,9 +5,13 @@
 namespace rufblitz {
 
 // The directory that holds Rufblitz.INI, EMPFANG.RBX and LOG.DAT: $RUFBLITZ_HOME when set,
-// otherwise the executable's directory when it is writable, otherwise $XDG_CONFIG_HOME/rufblitz
-// (created when missing).
+// otherwise the executable's directory when it is writable and not an installation's bin
+// directory, otherwise $XDG_CONFIG_HOME/rufblitz (created when missing).
 QString ProgramDirectory();
+
+// True when `executableDirectory` is the bin directory of an installation (it has a sibling
+// share/rufblitz): then it is no place for the program's files.
+bool IsInstalledLayout(const QString& executableDirectory);
 
 // The running executable's directory and full path.
 QString ExecutableDirectory();

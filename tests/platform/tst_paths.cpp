@@ -67,6 +67,15 @@ class PathsTest : public QObject {
         QCOMPARE(ProgramDirectory(), ExecutableDirectory());
     }
 
+    void installedLayoutIsNoProgramDirectory() {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath("bin"));
+        const QString bin = prefix.filePath("bin");
+        QVERIFY(!IsInstalledLayout(bin));  // a build tree, or a folder of its own
+        QVERIFY(QDir(prefix.path()).mkpath("share/rufblitz"));
+        QVERIFY(IsInstalledLayout(bin));  // e.g. ~/.local/bin after cmake --install
+    }
+
     void executableOfThisProcess() {
         QCOMPARE(QFileInfo(ExecutablePath()).canonicalFilePath(),
                  QFileInfo("/proc/self/exe").canonicalFilePath());
