@@ -1,5 +1,7 @@
 #include "common/inputrules.h"
 
+#include <algorithm>
+
 namespace rufblitz {
 
 bool IsMessageCharacter(QChar c) {
@@ -22,6 +24,11 @@ bool MessageKeyPasses(int code, bool backspacePasses) {
         return backspacePasses;
     }
     return code > 0 && code < 0x10000 && IsMessageCharacter(QChar(code));
+}
+
+bool HasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
 bool IsDecimalNumber(const QString& text) {

@@ -1,34 +1,25 @@
 #include "platform/clock.h"
 
+#include <chrono>
+
 namespace rufblitz {
 
-namespace {
-QDateTime WholeSeconds(QDateTime t) {
+QDateTime Clock::Now() const {
+    QDateTime t = LocalTime();
     t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
     return t;
 }
-double SecondsSinceMidnight(const QTime& t) {
-    return t.msecsSinceStartOfDay() / 1000.0;
-}
-}  // namespace
 
-QDateTime SystemClock::Now() const {
-    return WholeSeconds(QDateTime::currentDateTime());
+QDateTime SystemClock::LocalTime() const {
+    return QDateTime::currentDateTime();
 }
 
-double SystemClock::TimeOfDay() const {
-    return SecondsSinceMidnight(QTime::currentTime());
+qint64 SystemClock::MonotonicMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 SimulatedClock::SimulatedClock(const QDateTime& start) : now_(start) {}
-
-QDateTime SimulatedClock::Now() const {
-    return WholeSeconds(now_);
-}
-
-double SimulatedClock::TimeOfDay() const {
-    return SecondsSinceMidnight(now_.time());
-}
 
 void SimulatedClock::Advance(qint64 milliseconds) {
     now_ = now_.addMSecs(milliseconds);
@@ -37,7 +28,6 @@ void SimulatedClock::Advance(qint64 milliseconds) {
 
 void SimulatedClock::Set(const QDateTime& now) {
     now_ = now;
-    elapsedMs_ = 0;
 }
 
 }  // namespace rufblitz

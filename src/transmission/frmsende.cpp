@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/inputrules.h"
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
@@ -31,6 +32,8 @@ const QString SettingsRejectedText = QStringLiteral(
     "Optionen - Modem um Ihr Modem für die Verwendung mit Rufblitz einzurichten!");
 const QString PortUnavailableText =
     QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!");
+const QString ControlCharacterText =
+    QStringLiteral(" enthält ein Steuerzeichen! Der Ruf wird nicht gesendet.");
 const QString NotLoggedText =
     QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
 
@@ -43,7 +46,6 @@ constexpr int HangUpLimit = 20;
 
 constexpr int RingCount = 6;
 constexpr int AnimationIntervalMs = 200;
-constexpr double SecondsPerDay = 86400.0;
 
 QString ParityLetter(const QString& parity) {
     if (parity == QLatin1String("keine")) {
@@ -317,6 +319,19 @@ bool FrmSenden::OpenPort() {
     return true;
 }
 
+bool FrmSenden::CommandTextsAreClean(const QList<std::pair<QString, QString>>& texts) {
+    // A carriage return inside a number would end the dial command and make the rest a command
+    // of its own; no character below 32 (nor 127) may become part of what the modem reads. The
+    // text itself is never shown: one of them is the password.
+    for (const auto& [what, text] : texts) {
+        if (HasControlCharacter(text)) {
+            ShowMessage(state_, this, what + ControlCharacterText, MsgIcon::Stop);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FrmSenden::RunStep(const QString& status, const QString& command, int limitSeconds) {
     ShowStatusText(txtStatus_, status);
     const CallOutcome outcome = WaitForResponse(state_, *port_, command, Expected, limitSeconds);
@@ -341,20 +356,16 @@ void FrmSenden::FailCall() {
 }
 
 void FrmSenden::Pause(double seconds) {
-    double start = state_.clock->TimeOfDay();
+    // Elapsed time on the monotonic clock: midnight, a daylight-saving change or a step of the
+    // wall clock neither shortens a pause nor stretches it.
+    const qint64 lengthMs = std::llround(seconds * 1000.0);
+    const qint64 start = state_.clock->MonotonicMs();
     for (;;) {
-        const double now = state_.clock->TimeOfDay();
-        if (now < start) {
-            start -= SecondsPerDay;  // past midnight
-        }
-        // The clocks count whole milliseconds; the tolerance only absorbs rounding.
-        const double remaining = seconds - (now - start);
-        if (remaining <= 1e-6) {
+        const qint64 remainingMs = lengthMs - (state_.clock->MonotonicMs() - start);
+        if (remainingMs <= 0) {
             return;
         }
-        const double remainingMs = std::ceil(remaining * 1000.0 - 1e-3);
-        const int waitMs = int(std::clamp(remainingMs, 1.0, double(WakeIntervalMs)));
-        state_.pump->ProcessOnce(waitMs);
+        state_.pump->ProcessOnce(int(std::min<qint64>(remainingMs, WakeIntervalMs)));
     }
 }
 
@@ -390,11 +401,16 @@ void FrmSenden::RunPageSequence() {
     const QString message =
         TrimBlanks(state_.Main != nullptr ? state_.Main->MessageText() : QString());
     state_.CurrentLogRecord.Message = message;
-    if (!OpenPort()) {
+    const Settings& s = state_.Settings;
+    if (!CommandTextsAreClean(
+            {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+             {QStringLiteral("Die SCALL-Rufnummer der Grundeinstellungen"), s.Rufnummer},
+             {QStringLiteral("Die Rufnummer"), state_.CallNumber},
+             {QStringLiteral("Die Nachricht"), message}}) ||
+        !OpenPort()) {
         return;
     }
 
-    const Settings& s = state_.Settings;
     if (!DialAndLogIn(s.Rufnummer, state_.CallNumber, s.PauseRuf)) {
         return;
     }
@@ -424,11 +440,17 @@ void FrmSenden::RunReRegistrationSequence() {
     }
     state_.CallNumber = ownNumber;
     state_.CurrentLogRecord.Message = QStringLiteral("Umb. in ") + postalCode;
-    if (!OpenPort()) {
+    const Settings& s = state_.Settings;
+    if (!CommandTextsAreClean(
+            {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+             {QStringLiteral("Die Umbuchungsrufnummer der Grundeinstellungen"), s.UmbNummer},
+             {QStringLiteral("Die Empfängernummer"), ownNumber},
+             {QStringLiteral("Das Paßwort"), password},
+             {QStringLiteral("Die Postleitzahl"), postalCode}}) ||
+        !OpenPort()) {
         return;
     }
 
-    const Settings& s = state_.Settings;
     if (!DialAndLogIn(s.UmbNummer, ownNumber, s.PauseUmb)) {
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <array>
 #include <memory>
+#include <utility>
 
 class QFrame;
 class QGroupBox;
@@ -55,6 +57,9 @@ class FrmSenden : public QDialog {
 
     bool ConfigurePort();
     bool OpenPort();
+    // False, after telling the user, when one of the (description, text) pairs that become part
+    // of a modem command holds a control character.
+    bool CommandTextsAreClean(const QList<std::pair<QString, QString>>& texts);
     // Shows `status`, sends `command` and waits for the modem's OK; a failed step ends the call.
     bool RunStep(const QString& status, const QString& command, int limitSeconds);
     void FailCall();

@@ -58,7 +58,10 @@ CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString
                             const QString& expected, int limitSeconds) {
     // Port operations report nothing: a dead port simply never answers.
     port.SetReadAll();
-    const QDateTime start = state.clock->Now();
+    // The limit counts whole seconds as the wall clock shows them, so a wait that finds nothing
+    // ends within a second after its limit; the time that passes is read on the monotonic clock,
+    // so a daylight-saving change or a clock step neither cuts a wait short nor stretches it.
+    const qint64 startMs = state.clock->MonotonicMs() - state.clock->LocalTime().time().msec();
     QString& buffer = state.ResponseBuffer;
     buffer.clear();
     port.Write(command);
@@ -82,7 +85,7 @@ CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString
                 return f.outcome;
             }
         }
-        if (start.secsTo(state.clock->Now()) > limitSeconds) {
+        if ((state.clock->MonotonicMs() - startMs) / 1000 > limitSeconds) {
             return CallOutcome::NoResponse;
         }
         if (state.CancelRequested != 0) {

@@ -27,9 +27,9 @@ QString OutcomeTextFor(CallOutcome outcome);
 void SetOutcomeText(ProgramState& state, CallOutcome outcome);
 
 // Writes `command` and collects the modem's replies in state.ResponseBuffer until the buffer
-// holds `expected` (Ok), one of the failure replies, the wall clock has passed `limitSeconds`
-// (NoResponse) or state.CancelRequested is set (the port is closed; Cancelled). Between passes
-// it yields to the window system through state.pump, sleeping until something happens.
+// holds `expected` (Ok), one of the failure replies, `limitSeconds` have passed (NoResponse) or
+// state.CancelRequested is set (the port is closed; Cancelled). Between passes it yields to the
+// window system through state.pump, sleeping until something happens.
 CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString& command,
                             const QString& expected, int limitSeconds);
 

@@ -67,6 +67,10 @@ class FrmSendenTest : public QObject {
     void cancelDuringPause_data();
     void cancelDuringPause();
     void pauseAcrossMidnight();
+    void pauseIgnoresClockSteps_data();
+    void pauseIgnoresClockSteps();
+    void controlCharactersNeverReachTheModem_data();
+    void controlCharactersNeverReachTheModem();
     void secondCallInSameRun();
     void reRegistrationSequence_data();
     void reRegistrationSequence();
@@ -483,6 +487,94 @@ void FrmSendenTest::pauseAcrossMidnight() {
     QCOMPARE(port_->WriteTime(2), qint64(5100));
     QCOMPARE(state_->OutcomeText, Accepted);
     QCOMPARE(dir_->Read("LOG.DAT").mid(20, 18), QByteArray("23.12.202600:00:08"));
+}
+
+void FrmSendenTest::pauseIgnoresClockSteps_data() {
+    QTest::addColumn<qint64>("stepMs");
+    QTest::newRow("back an hour (daylight saving ends)") << qint64(-3'600'000);
+    QTest::newRow("forward an hour (daylight saving starts)") << qint64(3'600'000);
+    QTest::newRow("back a day") << qint64(-86'400'000);
+    QTest::newRow("no step") << qint64(0);
+}
+
+void FrmSendenTest::pauseIgnoresClockSteps() {
+    // The wall clock jumps 5 s into the 20-s PauseRuf; the log-in is still sent 20 s after the
+    // dial's OK, as without the jump.
+    QFETCH(qint64, stepMs);
+    state_->Settings.Initstring = QStringLiteral("ATDP");
+    state_->Settings.PauseRuf = 20;
+    bool stepped = false;
+    time_->pump.OnEveryPass([&] {
+        if (!stepped && time_->clock.ElapsedMs() >= 1100 + 5000) {
+            stepped = true;
+            time_->clock.Set(time_->clock.Exact().addMSecs(stepMs));
+        }
+    });
+    RunCall();
+    QVERIFY(stepped);
+    QCOMPARE(port_->WriteTime(1), qint64(1050));
+    QCOMPARE(port_->WriteTime(2), qint64(21100));
+    QCOMPARE(state_->OutcomeText, Accepted);
+}
+
+void FrmSendenTest::controlCharactersNeverReachTheModem_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reRegistration");
+    QTest::addColumn<QString>("told");
+
+    const QString tail = QStringLiteral(" enthält ein Steuerzeichen! Der Ruf wird nicht gesendet.");
+    // A CR in the number made the rest a command of its own (auto-answer).
+    QTest::newRow("number") << "number" << "\rATS0=1" << false << "Die Rufnummer" + tail;
+    QTest::newRow("message") << "message" << "12\x1b" << false << "Die Nachricht" + tail;
+    QTest::newRow("Initstring") << "Initstring" << "ATX4\003DT" << false
+                                << "Der Initstring der Grundeinstellungen" + tail;
+    QTest::newRow("Rufnummer") << "Rufnummer" << "0168\1771" << false
+                               << "Die SCALL-Rufnummer der Grundeinstellungen" + tail;
+    QTest::newRow("UmbNummer") << "UmbNummer" << "01680\n" << true
+                               << "Die Umbuchungsrufnummer der Grundeinstellungen" + tail;
+    QTest::newRow("own number") << "own" << "123\t567" << true << "Die Empfängernummer" + tail;
+    QTest::newRow("password") << "password" << "9\r87" << true << "Das Paßwort" + tail;
+    QTest::newRow("postal code") << "postal" << "1\r345" << true << "Die Postleitzahl" + tail;
+}
+
+void FrmSendenTest::controlCharactersNeverReachTheModem() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, reRegistration);
+    QFETCH(QString, told);
+
+    Settings& s = state_->Settings;
+    inputs_.OwnNumber = "1234567";
+    inputs_.Password = "9876";
+    inputs_.PostalCode = "12345";
+    const QHash<QString, std::function<void()>> put{
+        {"number", [&] { main_->Number->setText(text); }},
+        {"message", [&] { main_->Message->setText(text); }},
+        {"Initstring", [&] { s.Initstring = text; }},
+        {"Rufnummer", [&] { s.Rufnummer = text; }},
+        {"UmbNummer", [&] { s.UmbNummer = text; }},
+        {"own", [&] { inputs_.OwnNumber = text; }},
+        {"password", [&] { inputs_.Password = text; }},
+        {"postal", [&] { inputs_.PostalCode = text; }},
+    };
+    put[field]();
+    QVERIFY(!main_->Number->text().isEmpty());
+    state_->ReRegistrationMode = reRegistration ? Ja : Nein;
+    state_->OutcomeText = QStringLiteral("vorher");
+
+    MessageBoxAnswerer answerer;
+    answerer.Answer(QMessageBox::Ok);
+    RunCall();
+    QCOMPARE(answerer.Texts(), QStringList{told});
+    QCOMPARE(answerer.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+    // Refused before the call: the port never opened, nothing logged, the outcome as it was.
+    for (const ScriptedPort::Event& e : port_->Events) {
+        QVERIFY2(e.what != "open" && !e.what.startsWith("write:"), qPrintable(e.what));
+    }
+    QVERIFY(!QFile::exists(dir_->File("LOG.DAT")) || dir_->Read("LOG.DAT").isEmpty());
+    QCOMPARE(state_->CallsAttempted, 0);
+    QCOMPARE(state_->OutcomeText, QStringLiteral("vorher"));
 }
 
 void FrmSendenTest::secondCallInSameRun() {

@@ -15,6 +15,8 @@ class ModemRepliesTest : public QObject {
     void classifiesReplies();
     void silentModemRunsIntoLimit();
     void limitSpansMidnight();
+    void limitIgnoresClockSteps_data();
+    void limitIgnoresClockSteps();
     void cancelWithReplyAlreadyThere();
     void cancelWithoutReply();
     void closedPortIsSilent();
@@ -87,6 +89,27 @@ void ModemRepliesTest::limitSpansMidnight() {
     port.Open();
     QCOMPARE(WaitForResponse(state, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
     QVERIFY(time.clock.ElapsedMs() > 5'000 && time.clock.ElapsedMs() <= 7'000);
+}
+
+void ModemRepliesTest::limitIgnoresClockSteps_data() {
+    QTest::addColumn<qint64>("stepMs");
+    QTest::newRow("back an hour") << qint64(-3'600'000);
+    QTest::newRow("forward an hour") << qint64(3'600'000);
+    QTest::newRow("back a day") << qint64(-86'400'000);
+}
+
+void ModemRepliesTest::limitIgnoresClockSteps() {
+    // The wall clock jumps 2 s into a 5-s wait that started on a whole second: the wait still
+    // ends 6 s after its start, neither at once nor an hour later.
+    QFETCH(qint64, stepMs);
+    ProgramState state;
+    SimulatedTime time(state, QDateTime(QDate(2026, 10, 25), QTime(2, 59, 58)));
+    ScriptedPort port(time.clock, time.pump);
+    port.SetSilent(true);
+    port.Open();
+    time.pump.After(2'000, [&] { time.clock.Set(time.clock.Exact().addMSecs(stepMs)); });
+    QCOMPARE(WaitForResponse(state, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
+    QCOMPARE(time.clock.ElapsedMs(), qint64(6'000));
 }
 
 void ModemRepliesTest::cancelWithReplyAlreadyThere() {
