@@ -16,10 +16,12 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "common/composedtext.h"
 #include "common/editmenu.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
+#include "common/recipientorder.h"
 #include "common/windowhelpers.h"
 #include "platform/text.h"
 #include "storage/recipients.h"
@@ -174,6 +176,15 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     for (QLineEdit* box : {txtName_, txtEmpfaengernummer_, txtNachricht_}) {
         box->installEventFilter(this);
     }
+    // A stored name longer than the limit may be shortened but never grow again.
+    connect(txtName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { AllowNameLength(int(text.size())); });
+    FilterComposedText(
+        txtName_, [](const QString& text) { return !text.contains(u','); },
+        [this] { ShowMessage(state_, this, NoSpecialCharacters); });
+    FilterComposedText(
+        txtNachricht_, [](const QString& text) { return CheckMessageCharacters(text) == 0; },
+        [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::None); });
 
     CentreWindow(this);
     FillList();
@@ -224,10 +235,7 @@ void FrmEmpfaenger::Reset() {
 
 void FrmEmpfaenger::FillList() {
     QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RecipientEntry& a, const RecipientEntry& b) {
-                         return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
-                     });
+    SortRecipients(entries);
     const QSignalBlocker blocker(cboName_);
     cboName_->clear();
     for (const RecipientEntry& e : entries) {
@@ -260,6 +268,9 @@ void FrmEmpfaenger::Change() {
         return;
     }
     SetMode(Mode::Change);
+    // A name stored longer than the box takes (up to the record's 30 characters) is shown and
+    // kept whole; only what is typed is held to the limit.
+    AllowNameLength(int(cboName_->currentText().size()));
     txtName_->setText(cboName_->currentText());
     txtName_->setFocus();
     ShowNormalPointer();
@@ -268,6 +279,7 @@ void FrmEmpfaenger::Change() {
 void FrmEmpfaenger::New() {
     ShowHourglass();
     SetMode(Mode::New);
+    AllowNameLength(MaxNameLength);
     txtName_->clear();
     txtEmpfaengernummer_->clear();
     txtNachricht_->clear();
@@ -288,6 +300,13 @@ bool FrmEmpfaenger::FieldsPass() {
     // vanish from the list and be overwritten by the next addition.
     if (name.contains(FreeSlotMarker)) {
         ShowMessage(state_, this, NoSpecialCharacters);
+        FocusField(txtName_);
+        return false;
+    }
+    // The command line's name form cannot reach such a name: "/#..." is its direct form, so a
+    // launcher for it would page nobody.
+    if (!NameFormCanReach(name)) {
+        ShowMessage(state_, this, QStringLiteral("Geben Sie den Namen ohne # am Anfang ein!"));
         FocusField(txtName_);
         return false;
     }
@@ -376,6 +395,10 @@ void FrmEmpfaenger::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FrmEmpfaenger::AllowNameLength(int length) {
+    txtName_->setMaxLength(std::max(MaxNameLength, length));
 }
 
 bool FrmEmpfaenger::FilterNameKey(QKeyEvent* key) {

@@ -44,6 +44,8 @@ class FrmEmpfaenger : public QDialog {
     void ShowHelp();
     bool FieldsPass();
 
+    // The name box takes `length` characters, but never fewer than typing may enter.
+    void AllowNameLength(int length);
     bool FilterNameKey(QKeyEvent* key);
     bool FilterMessageKey(QKeyEvent* key);
     void ShowEditMenu();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCollator>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,9 +16,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "common/composedtext.h"
 #include "common/editmenu.h"
 #include "common/inputrules.h"
 #include "common/programstate.h"
+#include "common/recipientorder.h"
 #include "common/windowhelpers.h"
 #include "dialogs/empfaeng.h"
 #include "dialogs/frminfo.h"
@@ -76,19 +77,6 @@ QAction* AddSeparator(QMenu* menu, const QString& objectName) {
     QAction* action = menu->addSeparator();
     action->setObjectName(objectName);
     return action;
-}
-
-// The order of a sorted list box: alphabetical as a German reader expects it (umlauts
-// beside their base letters) and without regard to upper and lower case. Equal names keep the
-// order of the book.
-void SortLikeListBox(QList<RecipientEntry>& entries) {
-    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&collator](const RecipientEntry& a, const RecipientEntry& b) {
-                         return collator.compare(a.Name, b.Name) < 0;
-                     });
 }
 
 }  // namespace
@@ -199,6 +187,10 @@ void Hauptform::BuildWindow() {
                        static_cast<QWidget*>(cmdSenden_)}) {
         w->installEventFilter(this);
     }
+
+    FilterComposedText(
+        txtNachricht_, [](const QString& text) { return CheckMessageCharacters(text) == 0; },
+        [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::Stop); });
 
     connect(cboName_, &QComboBox::activated, this, &Hauptform::ChooseRecipient);
     connect(cmdSenden_, &QPushButton::clicked, this, &Hauptform::Send);
@@ -319,7 +311,7 @@ void Hauptform::SetStatusText(const QString& text) {
 void Hauptform::FillRecipientList() {
     cboName_->clear();
     QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
-    SortLikeListBox(entries);
+    SortRecipients(entries);
     for (const RecipientEntry& e : entries) {
         cboName_->addItem(e.Name, e.Slot);
     }
@@ -392,26 +384,39 @@ void Hauptform::SendFromCommandLine(const QString& arguments) {
     }
 
     const QString name = arguments.mid(1);
+    QStringList names;
     for (int i = 0; i < cboName_->count(); ++i) {
-        if (cboName_->itemText(i).contains(name, Qt::CaseInsensitive)) {
-            cboName_->setCurrentIndex(i);
-            ChooseRecipient(i);
-            Send();
-            return;
-        }
+        names << cboName_->itemText(i);
+    }
+    if (const int i = FindRecipientForNameForm(names, name); i >= 0) {
+        cboName_->setCurrentIndex(i);
+        ChooseRecipient(i);
+        Send();
+        return;
     }
     ShowMessage(state_, this,
                 QStringLiteral("Kein Empfänger mit dem Namen %1 gefunden!").arg(name));
 }
 
+bool Hauptform::ConfirmExit() {
+    return ShowMessage(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"),
+                       MsgIcon::Question, MsgButtons::YesNo) == QMessageBox::Yes;
+}
+
 void Hauptform::Exit() {
-    if (ShowMessage(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"),
-                    MsgIcon::Question, MsgButtons::YesNo) == QMessageBox::Yes) {
+    if (ConfirmExit()) {
+        exitConfirmed_ = true;
         close();
     }
 }
 
 void Hauptform::closeEvent(QCloseEvent* event) {
+    // The program ends only after the question, also when the window manager asks to close
+    // (its close button, Alt+F4, the task bar).
+    if (!closing_ && !exitConfirmed_ && !ConfirmExit()) {
+        event->ignore();
+        return;
+    }
     if (!closing_) {
         closing_ = true;
         if (state_.help != nullptr) {
@@ -432,6 +437,14 @@ void Hauptform::PlaceIcon() {
         ShowMessage(
             state_, this,
             QStringLiteral("Bevor Sie einen Ruf senden müssen Sie einen Empfänger auswählen!"));
+        cboName_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!NameFormCanReach(RecipientName())) {
+        // Its launcher's "/#..." would be read as a number and message, not as this name.
+        ShowMessage(state_, this,
+                    QStringLiteral("Für Empfänger, deren Name mit # beginnt, kann kein Icon "
+                                   "abgelegt werden!"));
         cboName_->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -74,6 +74,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void BuildWindow();
     void BuildMenus();
     void SendFromCommandLine(const QString& arguments);
+    bool ConfirmExit();
     bool FilterMessageKey(QKeyEvent* event);
     void ShowMessagePopup();
     void OnFocusIn(QWidget* element, Qt::FocusReason reason);
@@ -91,6 +92,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     QMenu* mnuHilfe_ = nullptr;
     QPointer<FrmLogDat> logViewer_;
     bool closing_ = false;
+    bool exitConfirmed_ = false;  // "&Ende" asked already
 };
 
 }  // namespace rufblitz

@@ -22,6 +22,7 @@
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
+#include "support/textentry.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -212,6 +213,10 @@ class TestEmpfaeng : public QObject {
     void delete_asksFirst_data();
     void delete_asksFirst();
     void nameField_refusesTheComma();
+    void nameField_keepsALongStoredName();
+    void opening_ordersLikeTheMainWindow();
+    void composedText_obeysTheTypingRules_data();
+    void composedText_obeysTheTypingRules();
     void messageField_filtersEveryTypedCharacter();
     void messageField_rightClickOpensTheEditMenu_data();
     void messageField_rightClickOpensTheEditMenu();
@@ -360,6 +365,9 @@ void TestEmpfaeng::saving_checksInOrderAndKeepsTheMode_data() {
         {"decimal separator", "Meier", "1234.56", "Bitte nur Zahlen eingeben", "",
          "txtEmpfängernummer"},
         {"blank inside", "Meier", "123 456", "Bitte nur Zahlen eingeben", "", "txtEmpfängernummer"},
+        // The name form of the command line cannot reach it: its launcher would page nobody.
+        {"hash first", "#Notruf", "1234567", "Geben Sie den Namen ohne # am Anfang ein!", "1234567",
+         "txtName"},
     };
     for (bool change : {false, true}) {
         for (const auto& c : cases) {
@@ -516,6 +524,99 @@ void TestEmpfaeng::nameField_refusesTheComma() {
     // At most 20 characters.
     f.Type("txtName", QString(25, u'x'));
     QCOMPARE(f.Edit("txtName")->text(), QString(20, u'x'));
+}
+
+void TestEmpfaeng::nameField_keepsALongStoredName() {
+    // Books may hold names of up to 30 characters (the record's field); the box takes 20 typed.
+    const QString stored = QStringLiteral("Dr. Hans-Joachim Meierhof-Ott");  // 29
+    Fixture f(Book({Slot(stored, "1111111", "1", 1), Slot("Bert", "2222222", "2", 2)}));
+    UnexpectedBoxes unexpected;
+    f.Open();
+    f.Choose(stored);
+    f.Click("cmdÄndern");
+    QLineEdit* name = f.Edit("txtName");
+    QCOMPARE(name->text(), stored);
+    // Nothing more can be typed onto it.
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, "x");
+    QCOMPARE(name->text(), stored);
+
+    // Changed without touching the name: the whole name stays in the book.
+    f.Type("txtEmpfängernummer", "7654321");
+    f.Click("cmdändernspeichern");
+    QCOMPARE(ResetMismatch(f), QString());
+    QCOMPARE(f.BookBytes().left(60), EncodeRecipientRecord(Slot(stored, "7654321", "1", 1)));
+
+    // Shortened by hand, it is held to the typing limit again.
+    f.Choose(stored);
+    f.Click("cmdÄndern");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(name, Qt::Key_Backspace);
+    }
+    QCOMPARE(name->text(), stored.left(17));
+    QTest::keyClicks(name, "abcdef");
+    QCOMPARE(name->text(), stored.left(17) + "abc");
+    QCOMPARE(unexpected.Texts, QStringList());
+}
+
+void TestEmpfaeng::opening_ordersLikeTheMainWindow() {
+    // German order, umlauts beside their base letters, as the main window's list shows it.
+    Fixture f(Book({Slot("Zorn", "1111111", "", 1), Slot("ärmel", "2222222", "", 2),
+                    Slot("Adam", "3333333", "", 3), Slot("Ärger", "4444444", "", 4)}));
+    f.Open();
+    QCOMPARE(f.Names(), QStringList({"Adam", "Ärger", "ärmel", "Zorn"}));
+    QCOMPARE(f.Slots(), QList<int>({3, 4, 2, 1}));
+}
+
+void TestEmpfaeng::composedText_obeysTheTypingRules_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("dropped");  // else committed by an input method
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("told");
+    const QString none;
+    const QString comma = QStringLiteral("Geben Sie den Namen ohne Sonderzeichen ein!");
+    QTest::newRow("message, dead keys") << "txtNachricht" << false << "âé"
+                                        << "12" << AllowedCharactersMessage;
+    QTest::newRow("message, composed digits") << "txtNachricht" << false << "3"
+                                              << "123" << none;
+    QTest::newRow("message, dropped letters") << "txtNachricht" << true << "abc"
+                                              << "12" << AllowedCharactersMessage;
+    QTest::newRow("message, dropped digits") << "txtNachricht" << true << "0-9"
+                                             << "120-9" << none;
+    QTest::newRow("name, composed comma") << "txtName" << false << ","
+                                          << "12" << comma;
+    QTest::newRow("name, composed umlaut") << "txtName" << false << "ü"
+                                           << "12ü" << none;
+    QTest::newRow("name, dropped comma") << "txtName" << true << "a,b"
+                                         << "12" << comma;
+}
+
+void TestEmpfaeng::composedText_obeysTheTypingRules() {
+    QFETCH(QString, field);
+    QFETCH(bool, dropped);
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+    QFETCH(QString, told);
+    Fixture f(ThreeRecipients);
+    f.Open();
+    f.Click("cmdNEU");
+    f.Type(field, "12");
+    QLineEdit* box = f.Edit(field);
+    MessageBoxAnswerer boxes;
+    if (!told.isEmpty()) {
+        boxes.Answer(QMessageBox::Ok);
+    }
+    if (dropped) {
+        DropText(box, text);
+    } else {
+        CommitComposedText(box, text);
+    }
+    QVERIFY(WaitFor([&] { return boxes.Pending() == 0; }, 3000));
+    QCOMPARE(box->text(), after);
+    QCOMPARE(boxes.Texts(), told.isEmpty() ? QStringList() : QStringList{told});
 }
 
 void TestEmpfaeng::messageField_filtersEveryTypedCharacter() {

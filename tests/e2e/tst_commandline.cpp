@@ -49,7 +49,8 @@ Outcome RunRufblitz(const QString& home, const QStringList& args,
     return o;
 }
 
-// Book in file order; sorted by name it reads Hans Albers, Hans Meier, Maier, Meier, Thomas.
+// Book in file order; sorted by name it reads Hans Albers, Hans Meier, Maier, Meier, Thomas,
+// Zentrale.
 void WriteBook(const QString& path) {
     AddRecipient(path, "Thomas", "1111111", "1");
     AddRecipient(path, "Maier", "2222222", "2");
@@ -57,6 +58,8 @@ void WriteBook(const QString& path) {
     AddRecipient(path, "Hans Meier", "3333333", "3(0)  ");
     AddRecipient(path, "Hans Albers", "4444444", "4");
     AddRecipient(path, "Meier", "5555555", "5");
+    // A number with a carriage return, as a hand-edited book may hold one.
+    AddRecipient(path, "Zentrale", "12\r4567", "7");
 }
 
 const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
@@ -136,10 +139,28 @@ class TestCommandLine : public QObject {
         QTest::newRow("name, one word of two")
             << QStringList{"/hans"} << busy << Quick << 1 << Busy << none
             << QStringList{"ATZ", "ATDP016814444444;"} << QString() << "Hans Albers" << QString();
+        // A whole name wins over the names that merely contain it; launchers rely on that.
+        QTest::newRow("name, exact name first")
+            << QStringList{"/Meier"} << busy << Quick << 1 << Busy << none
+            << QStringList{"ATZ", "ATDP016815555555;"} << QString() << "Meier" << QString();
+        QTest::newRow("name, exact name in other case")
+            << QStringList{"/mEIER"} << busy << Quick << 1 << Busy << none
+            << QStringList{"ATZ", "ATDP016815555555;"} << QString() << "Meier" << QString();
         QTest::newRow("name, no match")
             << QStringList{"/Müller"} << none << Quick << 2 << QString()
             << QStringList{"Kein Empfänger mit dem Namen Müller gefunden!"} << none << QString()
             << "" << QString();
+
+        // A control character would split a modem command: a CR in the number sent "ATS0=1".
+        const QString control =
+            "Die Rufnummer enthält ein Steuerzeichen! Der Ruf wird nicht "
+            "gesendet.";
+        QTest::newRow("direct, carriage return in the number")
+            << QStringList{"/#R:\rATS0=1M:112"} << none << Quick << 2 << QString()
+            << QStringList{control} << none << QString() << "" << QString();
+        QTest::newRow("name, carriage return in the stored number")
+            << QStringList{"/Zentrale"} << none << Quick << 2 << QString() << QStringList{control}
+            << none << QString() << "" << QString();
 
         // The port: a rejected setting and a device that is not there.
         QTest::newRow("port setting rejected")

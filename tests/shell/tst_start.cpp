@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
+#include <QWindow>
 
 #include "common/editmenu.h"
 #include "common/inputrules.h"
@@ -29,6 +30,7 @@
 #include "storage/settings.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
+#include "support/textentry.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -706,6 +708,94 @@ class TestStart : public QObject {
         QVERIFY(!stillOpen.isVisible());
         QCOMPARE(closed.count(), 1);
         QVERIFY(f.help.calls.contains("quit"));
+    }
+
+    void closeRequestFromTheWindowManagerAsks() {
+        // Its close button, Alt+F4 or the task bar: the same question as "&Ende".
+        Fixture f;
+        QVERIFY(f.Load());
+        QSignalSpy closed(f.main.get(), &Hauptform::Closed);
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::No);
+        f.main->windowHandle()->close();
+        QCOMPARE(boxes.Texts(), QStringList{"Wollen Sie das Programm beenden?"});
+        QVERIFY(f.main->isVisible());
+        QCOMPARE(closed.count(), 0);
+
+        boxes.Answer(QMessageBox::Yes);
+        f.main->windowHandle()->close();
+        QCOMPARE(boxes.Texts().size(), 2);
+        QVERIFY(!f.main->isVisible());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(f.help.calls.contains("quit"));
+    }
+
+    void composedTextObeysTheKeyFilter_data() {
+        QTest::addColumn<bool>("dropped");   // else committed by an input method
+        QTest::addColumn<bool>("selected");  // the box's text is selected, as after Tab
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("dead keys") << false << false << "âé" << "12" << true;
+        QTest::newRow("dead keys over the selection") << false << true << "ê" << "12" << true;
+        QTest::newRow("composed digit") << false << false << "3" << "123" << false;
+        QTest::newRow("composed digit over the selection") << false << true << "3" << "3" << false;
+        QTest::newRow("composed lower-case u") << false << false << "u" << "12" << true;
+        QTest::newRow("dropped letters") << true << false << "abc" << "12" << true;
+        QTest::newRow("dropped message") << true << false << "(0)-U" << "12(0)-U" << false;
+    }
+    void composedTextObeysTheKeyFilter() {
+        QFETCH(bool, dropped);
+        QFETCH(bool, selected);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        QFETCH(bool, refused);
+        Fixture f({{"Meier", "1234567", "12"}});
+        QVERIFY(f.Load());
+        f.Pick(0);
+        Focus(f.Message());
+        if (!selected) {
+            QTest::keyClick(f.Message(), Qt::Key_End);
+        }
+        MessageBoxAnswerer boxes;
+        if (refused) {
+            boxes.Answer(QMessageBox::Ok);
+        }
+        if (dropped) {
+            DropText(f.Message(), text);
+        } else {
+            CommitComposedText(f.Message(), text);
+        }
+        QVERIFY(WaitFor([&] { return boxes.Pending() == 0; }, 3000));
+        QCOMPARE(f.Message()->text(), after);
+        QCOMPARE(f.Message()->hasSelectedText(), selected && refused);
+        QCOMPARE(boxes.Texts(), refused ? QStringList{AllowedCharactersMessage} : QStringList());
+        if (refused) {
+            QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        }
+        // What reaches the modem is what the box holds.
+        QTest::keyClick(f.SendButton(), Qt::Key_Return);
+        QVERIFY(f.modem.Writes().contains("ATDT" + after + "#;\r"));
+    }
+
+    void placeIconRefusesANameItsLauncherCannotReach() {
+        // "/#..." is the direct form of the command line: a launcher for "#Notruf" would page
+        // nobody. The recipient still pages from the window.
+        Fixture f({{"#Notruf", "1234567", "112"}});
+        QVERIFY(f.Load());
+        f.Pick(0);
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(f.Names(), Qt::Key_F8);
+        QCOMPARE(boxes.Texts(),
+                 QStringList{"Für Empfänger, deren Name mit # beginnt, kann kein Icon abgelegt "
+                             "werden!"});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(boxes.Pending(), 0);
+        QVERIFY(f.main->findChild<QDialog*>("frmGruppe") == nullptr);
+
+        QTest::keyClick(f.Names(), Qt::Key_Return);
+        QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
     }
 
     void placeIconNeedsARecipient() {
