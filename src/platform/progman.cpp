@@ -253,11 +253,36 @@ QString WindowsDirectory() {
 }
 
 QStringList SplitItemCommandLine(const QString& commandLine) {
-    const qsizetype cut = commandLine.indexOf(QStringLiteral(" /"));
-    if (cut < 0) {
+    // The program's own path may hold " /" (a folder "pd /bin"): the program ends at the first
+    // " /" before which an executable file lies. A recipient name comes after the program, so
+    // it cannot change which program runs.
+    const QString separator = QStringLiteral(" /");
+    qsizetype first = -1;
+    for (qsizetype cut = commandLine.indexOf(separator); cut >= 0;
+         cut = commandLine.indexOf(separator, cut + 1)) {
+        if (first < 0) {
+            first = cut;
+        }
+        const QFileInfo program(commandLine.left(cut));
+        if (program.isFile() && program.isExecutable()) {
+            first = cut;
+            break;
+        }
+    }
+    if (first < 0) {
         return {commandLine};
     }
-    return {commandLine.left(cut), commandLine.mid(cut + 1)};
+    return {commandLine.left(first), commandLine.mid(first + 1)};
+}
+
+QStringList WithProgramDirectory(const QStringList& arguments) {
+    const QString home = qEnvironmentVariable("RUFBLITZ_HOME");
+    if (home.isEmpty()) {
+        return arguments;
+    }
+    return QStringList{QStringLiteral("env"),
+                       QStringLiteral("RUFBLITZ_HOME=") + QFileInfo(home).absoluteFilePath()} +
+           arguments;
 }
 
 QString DesktopEntryString(const QString& value) {
@@ -402,6 +427,7 @@ bool ProgManService::AddItem(const QString& commandLine, const QString& title) {
     const QString groupName = group.value(GroupKey);
     const QStringList arguments = SplitItemCommandLine(commandLine);
     const QString itemTitle = title.isEmpty() ? QFileInfo(arguments[0]).fileName() : title;
+    const QStringList exec = WithProgramDirectory(arguments);
 
     const QString stem = UniqueStem(
         LauncherDirectory(), activeGroup_ + QLatin1Char('-') + EncodeForFileName(itemTitle),
@@ -421,7 +447,7 @@ bool ProgManService::AddItem(const QString& commandLine, const QString& title) {
                                  "Terminal=false\n"
                                  "Categories=X-%3;\n"
                                  "%4=%5\n")
-                                 .arg(DesktopEntryString(itemTitle), DesktopEntryExec(arguments),
+                                 .arg(DesktopEntryString(itemTitle), DesktopEntryExec(exec),
                                       activeGroup_, GroupKey, DesktopEntryString(groupName));
     return WriteFile(LauncherDirectory() + QLatin1Char('/') + stem + QStringLiteral(".desktop"),
                      launcher);

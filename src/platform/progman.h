@@ -46,9 +46,15 @@ QString MenuDirectory();            // $XDG_CONFIG_HOME/menus/applications-merge
 // the folder that holds the group and item files.
 QString WindowsDirectory();
 
-// An item command line split into the program and its arguments: everything up to the first
-// " /" is the program, the rest after the blank one argument ("/Hans Meier").
+// An item command line split into the program and its arguments: the program is everything up
+// to the first " /" before which an executable file lies (else up to the first " /"), the rest
+// after the blank is one argument ("/Hans Meier").
 QStringList SplitItemCommandLine(const QString& commandLine);
+
+// What a launcher runs for `arguments`: when the program's directory came from $RUFBLITZ_HOME,
+// "env RUFBLITZ_HOME=<that directory> <arguments>", so that the launcher pages from the same
+// files whatever the desktop's environment holds; otherwise `arguments` as they are.
+QStringList WithProgramDirectory(const QStringList& arguments);
 
 // A value of the Desktop Entry type string: backslash, line breaks and tabs escaped, blanks at
 // either end written as \s.

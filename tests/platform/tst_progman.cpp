@@ -67,6 +67,8 @@ class ProgManTest : public QObject {
     void defaultFolders();
     void splitCommandLine_data();
     void splitCommandLine();
+    void launcherCarriesTheProgramDirectory_data();
+    void launcherCarriesTheProgramDirectory();
     void escaping_data();
     void escaping();
 
@@ -88,6 +90,7 @@ void ProgManTest::init() {
     qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
     progman_ = ProgManService();
+    qunsetenv("RUFBLITZ_HOME");
 }
 
 void ProgManTest::cleanup() {
@@ -332,12 +335,58 @@ void ProgManTest::splitCommandLine_data() {
     QTest::newRow("root directory") << "//rufblitz /Meier" << QStringList{"//rufblitz", "/Meier"};
     QTest::newRow("program only") << "/opt/rufblitz/rufblitz"
                                   << QStringList{"/opt/rufblitz/rufblitz"};
+    // With real programs under @ (a folder of the test): the program ends where one lies.
+    QTest::newRow("folder ending in a blank")
+        << "@/pd /bin/rufblitz /Meier" << QStringList{"@/pd /bin/rufblitz", "/Meier"};
+    QTest::newRow("name with a slash after a blank")
+        << "@/bin/rufblitz /Meier /Büro" << QStringList{"@/bin/rufblitz", "/Meier /Büro"};
 }
 
 void ProgManTest::splitCommandLine() {
     QFETCH(QString, commandLine);
     QFETCH(QStringList, arguments);
+    QTemporaryDir programs;
+    for (const QString program : {"/pd /bin/rufblitz", "/bin/rufblitz"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(programs.path() + program).absolutePath()));
+        QFile file(programs.path() + program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    commandLine.replace("@", programs.path());
+    arguments.replaceInStrings("@", programs.path());
     QCOMPARE(SplitItemCommandLine(commandLine), arguments);
+}
+
+void ProgManTest::launcherCarriesTheProgramDirectory_data() {
+    QTest::addColumn<QString>("home");  // RUFBLITZ_HOME; "-" for not set
+    QTest::addColumn<QStringList>("exec");
+    const QStringList program{"/opt/rufblitz/rufblitz", "/Meier"};
+    QTest::newRow("not set") << "-" << program;
+    QTest::newRow("empty") << "" << program;
+    QTest::newRow("set") << "/srv/pager daten"
+                         << QStringList{"env", "RUFBLITZ_HOME=/srv/pager daten"} + program;
+    QTest::newRow("relative") << "daten"
+                              << QStringList{"env",
+                                             "RUFBLITZ_HOME=" + QDir::current().filePath("daten")} +
+                                     program;
+}
+
+void ProgManTest::launcherCarriesTheProgramDirectory() {
+    QFETCH(QString, home);
+    QFETCH(QStringList, exec);
+    if (home != "-") {
+        qputenv("RUFBLITZ_HOME", home.toLocal8Bit());
+    }
+    QVERIFY(Create("Rufblitz") && Run("[ShowGroup(Rufblitz,  1)]") && Add("Meier"));
+    qunsetenv("RUFBLITZ_HOME");
+    const QStringList files = QDir(LauncherDirectory()).entryList({"*.desktop"});
+    QCOMPARE(files.size(), 1);
+    QFile launcher(LauncherDirectory() + "/" + files.first());
+    QVERIFY(launcher.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(launcher.readAll());
+    QCOMPARE(text.count("\nExec="), 1);
+    const QString value = text.section("\nExec=", 1).section('\n', 0, 0);
+    QCOMPARE(value, DesktopEntryExec(exec));
 }
 
 void ProgManTest::escaping_data() {

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/progman.h"
 #include "shell/frmgrupp.h"
+#include "support/desktopentry.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
 
@@ -51,141 +52,6 @@ class RecordingService final : public DdeService {
         return c == nullptr ? -1 : int(c->shape());
     }
 };
-
-// --- Desktop Entry rules, read back independently of the writer ---
-
-// A value of type string: \s \n \t \r \\ are its only escapes.
-std::optional<QString> UnescapeString(const QString& value) {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\')) {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size()) {
-            return std::nullopt;
-        }
-        switch (value[i].toLatin1()) {
-            case 's':
-                out += QLatin1Char(' ');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            case '\\':
-                out += QLatin1Char('\\');
-                break;
-            default:
-                return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// The arguments an Exec value starts a program with; nullopt where the value breaks the rules
-// (a field code, an unquoted reserved character, a bad escape inside quotes, an open quote).
-std::optional<QStringList> ParseExec(const QString& raw) {
-    const std::optional<QString> unescaped = UnescapeString(raw);
-    if (!unescaped) {
-        return std::nullopt;
-    }
-    // No field codes are expected: only "%%", the literal percent sign.
-    QString s;
-    for (qsizetype i = 0; i < unescaped->size(); ++i) {
-        if ((*unescaped)[i] == QLatin1Char('%')) {
-            if (i + 1 == unescaped->size() || (*unescaped)[i + 1] != QLatin1Char('%')) {
-                return std::nullopt;
-            }
-            ++i;
-        }
-        s += (*unescaped)[i];
-    }
-    const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    QStringList arguments;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        if (s[i] == QLatin1Char(' ')) {
-            ++i;
-            continue;
-        }
-        QString argument;
-        if (s[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < s.size() && s[i] != QLatin1Char('"')) {
-                if (s[i] == QLatin1Char('\\')) {
-                    if (i + 1 == s.size() || !QStringLiteral("\"`$\\").contains(s[i + 1])) {
-                        return std::nullopt;
-                    }
-                    ++i;
-                } else if (s[i] == QLatin1Char('`') || s[i] == QLatin1Char('$')) {
-                    // Must be escaped even inside quotes.
-                    return std::nullopt;
-                }
-                argument += s[i++];
-            }
-            if (i == s.size()) {
-                return std::nullopt;
-            }
-            ++i;
-            if (i < s.size() && s[i] != QLatin1Char(' ')) {
-                return std::nullopt;
-            }
-        } else {
-            while (i < s.size() && s[i] != QLatin1Char(' ')) {
-                if (reserved.contains(s[i])) {
-                    return std::nullopt;
-                }
-                argument += s[i++];
-            }
-        }
-        arguments.append(argument);
-    }
-    return arguments;
-}
-
-struct Launcher {
-    QString path;
-    QByteArray bytes;
-    QMultiHash<QString, QString> keys;  // raw values
-    bool wellFormed = true;             // one group header, then only key=value lines
-};
-
-Launcher ReadLauncher(const QString& path) {
-    Launcher launcher;
-    launcher.path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        launcher.wellFormed = false;
-        return launcher;
-    }
-    launcher.bytes = file.readAll();
-    QList<QByteArray> lines = launcher.bytes.split('\n');
-    if (lines.isEmpty() || lines.takeFirst() != "[Desktop Entry]" || !lines.endsWith("") ||
-        launcher.bytes.contains('\r')) {
-        launcher.wellFormed = false;
-    }
-    lines.removeLast();
-    for (const QByteArray& line : lines) {
-        const qsizetype equals = line.indexOf('=');
-        const QByteArray key = line.left(equals);
-        bool plainKey = equals > 0;
-        for (const char c : key) {
-            plainKey = plainKey && (QChar::isLetterOrNumber(uchar(c)) || c == '-');
-        }
-        if (!plainKey) {
-            launcher.wellFormed = false;
-            continue;
-        }
-        launcher.keys.insert(QString::fromUtf8(key), QString::fromUtf8(line.mid(equals + 1)));
-    }
-    return launcher;
-}
 
 // Types `text` key by key; keyClicks takes only ASCII.
 void TypeText(QWidget* widget, const QString& text) {
@@ -250,6 +116,7 @@ void FrmGruppeTest::init() {
     xdg_ = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+    qunsetenv("RUFBLITZ_HOME");
     state_ = std::make_unique<ProgramState>();
     main_ = std::make_unique<FakeMainWindow>(*state_);
     main_->Name = QStringLiteral("Meier");
@@ -638,8 +505,8 @@ void FrmGruppeTest::hostileNamesStartExactlyThatName() {
     const std::optional<QStringList> arguments = ParseExec(launcher.keys.value("Exec"));
     QVERIFY2(arguments.has_value(), qPrintable(launcher.keys.value("Exec")));
     QCOMPARE(*arguments, QStringList({ExecutableDirectory() + "/rufblitz", "/" + recipient}));
-    QCOMPARE(UnescapeString(launcher.keys.value("Name")), "Rufblitz-  " + recipient);
-    QCOMPARE(UnescapeString(launcher.keys.value("X-Rufblitz-Group")), group);
+    QCOMPARE(UnescapeDesktopString(launcher.keys.value("Name")), "Rufblitz-  " + recipient);
+    QCOMPARE(UnescapeDesktopString(launcher.keys.value("X-Rufblitz-Group")), group);
     QCOMPARE(launcher.keys.value("Type"), QStringLiteral("Application"));
     QCOMPARE(launcher.keys.value("Terminal"), QStringLiteral("false"));
 }
@@ -667,8 +534,8 @@ void FrmGruppeTest::groupsComeBackInTheList() {
     QStringList launchers;
     for (const QString& file : QDir(LauncherDirectory()).entryList(QDir::Files, QDir::Name)) {
         const Launcher l = ReadLauncher(LauncherDirectory() + "/" + file);
-        launchers.append(*UnescapeString(l.keys.value("X-Rufblitz-Group")) + ": " +
-                         *UnescapeString(l.keys.value("Name")));
+        launchers.append(*UnescapeDesktopString(l.keys.value("X-Rufblitz-Group")) + ": " +
+                         *UnescapeDesktopString(l.keys.value("Name")));
     }
     launchers.sort();
     QCOMPARE(launchers, QStringList({"Zube: Rufblitz-  Meier", "Zubehör: Rufblitz-  Meier",
