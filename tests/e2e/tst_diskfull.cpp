@@ -70,6 +70,36 @@ void WriteDataFiles(const QString& dir, const QString& device) {
     }
 }
 
+// The programs of the build tree may lie in a folder that "nobody" cannot reach (a private
+// checkout); copies in a folder open to everyone can be run by that user.
+class ReachablePrograms {
+  public:
+    bool Make() {
+        if (!dir_.isValid() ||
+            !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther)) {
+            return false;
+        }
+        for (const QString& program : {WorkerPath(), QStringLiteral(RUFBLITZ_BINARY)}) {
+            const QString copy = dir_.filePath(QFileInfo(program).fileName());
+            if (!QFile::copy(program, copy) ||
+                !QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    QString Worker() const { return dir_.filePath(QFileInfo(WorkerPath()).fileName()); }
+    QString Program() const {
+        return dir_.filePath(QFileInfo(QStringLiteral(RUFBLITZ_BINARY)).fileName());
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
+
 QMap<QString, QByteArray> Snapshot(const QString& dir) {
     QMap<QString, QByteArray> files;
     for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
@@ -163,6 +193,9 @@ void DiskFullTest::writesFail() {
     FullDisk disk;
     QString dir = plain.Path();
     QTemporaryDir runtime;  // the program's own runtime directory and home
+    QString worker = WorkerPath();
+    QString binary = QStringLiteral(RUFBLITZ_BINARY);
+    ReachablePrograms reachable;
     std::function<void()> limit;
     if (condition == "size limit") {
         limit = [] {
@@ -189,6 +222,9 @@ void DiskFullTest::writesFail() {
         const QByteArray path = QFile::encodeName(dir);
         QVERIFY(::chmod(path.constData(), 0500) == 0);
         if (::geteuid() == 0) {
+            QVERIFY(reachable.Make());
+            worker = reachable.Worker();
+            binary = reachable.Program();
             QVERIFY(::chown(path.constData(), Nobody, Nobody) == 0);
             QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), Nobody, Nobody) == 0);
             QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
@@ -203,12 +239,12 @@ void DiskFullTest::writesFail() {
     const QMap<QString, QByteArray> before = Snapshot(dir);
 
     // Every kind of write the program makes, once each: all fail, none damages anything.
-    QProcess worker;
+    QProcess workerProcess;
     if (limit) {
-        worker.setChildProcessModifier(limit);
+        workerProcess.setChildProcessModifier(limit);
     }
-    worker.start(WorkerPath(), {"once", dir});
-    const Run stored = Finish(worker);
+    workerProcess.start(worker, {"once", dir});
+    const Run stored = Finish(workerProcess);
     QCOMPARE(stored.status, 0);
     QCOMPARE(stored.out, QStringLiteral("append=0 rewrite=0 setting=0 change=0 delete=0 add=0\n"));
     QCOMPARE(stored.told, QStringList());
@@ -222,7 +258,7 @@ void DiskFullTest::writesFail() {
     if (limit) {
         program.setChildProcessModifier(limit);
     }
-    program.start(QStringLiteral(RUFBLITZ_BINARY), {"/#R:1234567M:112"});
+    program.start(binary, {"/#R:1234567M:112"});
     const Run page = Finish(program);
     QCOMPARE(page.told, QStringList{"Rufblitz: " + NotLogged});
     QCOMPARE(page.out, Accepted + "\n");
