@@ -57,7 +57,7 @@ bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name
     record.Date = now.toString(QStringLiteral("dd.MM.yyyy"));
     record.Time = now.toString(QStringLiteral("hh:mm:ss"));
 
-    const std::optional<QByteArray> old = ReadRecordFile(path, false);
+    const std::optional<QByteArray> old = ReadRecordFile(path, MaxLogBytes, false);
     if (!old) {
         return false;
     }
@@ -80,7 +80,7 @@ bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name
 }
 
 QList<LogRecord> ReadLog(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxLogBytes, true);
     QList<LogRecord> records;
     if (!bytes) {
         return records;

@@ -72,7 +72,7 @@ RecipientRecord DecodeRecipientRecord(const QByteArray& bytes) {
 }
 
 QList<RecipientEntry> ListRecipients(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxBookBytes, true);
     QList<RecipientEntry> entries;
     if (!bytes) {
         return entries;
@@ -88,7 +88,7 @@ QList<RecipientEntry> ListRecipients(const QString& path) {
 }
 
 RecipientRecord ReadRecipient(const QString& path, int slot) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, true);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxBookBytes, true);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return {};
     }
@@ -98,7 +98,7 @@ RecipientRecord ReadRecipient(const QString& path, int slot) {
 
 int AddRecipient(const QString& path, const QString& name, const QString& number,
                  const QString& message) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxBookBytes, false);
     if (!bytes) {
         return 0;
     }
@@ -119,7 +119,7 @@ int AddRecipient(const QString& path, const QString& name, const QString& number
 // since every caller addresses slots by position.
 bool ChangeRecipient(const QString& path, int slot, const QString& name, const QString& number,
                      const QString& message) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxBookBytes, false);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return false;
     }
@@ -128,7 +128,7 @@ bool ChangeRecipient(const QString& path, int slot, const QString& name, const Q
 }
 
 bool DeleteRecipient(const QString& path, int slot) {
-    const std::optional<QByteArray> bytes = ReadRecordFile(path, false);
+    const std::optional<QByteArray> bytes = ReadRecordFile(path, MaxBookBytes, false);
     if (!bytes || slot < 1 || slot > SlotCount(*bytes)) {
         return false;
     }

@@ -1,9 +1,10 @@
 #include "storage/recordfile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <utility>
 
 #include "platform/cp1252.h"
+#include "platform/datafile.h"
 
 namespace rufblitz {
 
@@ -17,18 +18,15 @@ QString DecodeField(const QByteArray& record, int offset, int width) {
     return DecodeCp1252(record.mid(offset, width));
 }
 
-std::optional<QByteArray> ReadRecordFile(const QString& path, bool create) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
+std::optional<QByteArray> ReadRecordFile(const QString& path, qint64 maxBytes, bool create) {
+    DataFileRead file = ReadDataFile(path, maxBytes);
+    switch (file.outcome) {
+        case DataFileRead::Read:
+            return std::move(file.bytes);
+        case DataFileRead::Unreadable:
             return std::nullopt;
-        }
-        return bytes;
-    }
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        return std::nullopt;
+        case DataFileRead::Missing:
+            break;
     }
     if (create) {
         QFile fresh(path);

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +65,9 @@ class LogTest : public QObject {
     void pathIsDirectory();
     void unwritableDirectoryLeavesLog();
     void unreadableLogIsNotReplaced();
+    void notARegularFile_data();
+    void notARegularFile();
+    void largestLogIsRead();
 };
 
 void LogTest::encodesFixedRecord_data() {
@@ -217,40 +223,134 @@ void LogTest::pathIsDirectory() {
 }
 
 void LogTest::unwritableDirectoryLeavesLog() {
-    TempProgramDir dir;
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
     const QString path = dir.File(LogFileName);
     const QByteArray old = Log(30) + "Rest";
-    dir.Write(LogFileName, old);
-    if (!MakeReadOnly(dir.Path())) {
-        MakeWritable(dir.Path());
-        QSKIP("chmod does not stop this user from writing (root)");
-    }
-    const bool appended = AppendNew(path);
-    const bool rewritten = RewriteLog(path, {});
-    const bool deleted = DeleteLog(path);
-    const qsizetype read = ReadLog(path).size();
-    MakeWritable(dir.Path());
-    QVERIFY(!appended);
-    QVERIFY(!rewritten);
-    QVERIFY(!deleted);
-    QCOMPARE(read, 30);
+    QVERIFY(dir.Write(LogFileName, old));
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0500) == 0);
+    const QString faults = CheckWithoutPrivileges([&] {
+        QStringList f;
+        if (::access(QFile::encodeName(dir.Path()).constData(), W_OK) == 0) {
+            f << "the directory is writable all the same";
+        }
+        if (AppendNew(path)) {
+            f << "appended";
+        }
+        if (RewriteLog(path, {})) {
+            f << "rewritten";
+        }
+        if (DeleteLog(path)) {
+            f << "deleted";
+        }
+        if (ReadLog(path).size() != 30) {
+            f << "not read";
+        }
+        return f.join(", ");
+    });
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0700) == 0);
+    QCOMPARE(faults, QString());
     QCOMPARE(dir.Read(LogFileName), old);
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{LogFileName});
 }
 
 void LogTest::unreadableLogIsNotReplaced() {
-    TempProgramDir dir;
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
     const QString path = dir.File(LogFileName);
     const QByteArray old = Log(3);
-    dir.Write(LogFileName, old);
-    QFile::setPermissions(path, QFile::WriteOwner);
-    if (QFile(path).open(QIODevice::ReadOnly)) {
-        QSKIP("chmod does not stop this user from reading (root)");
+    QVERIFY(dir.Write(LogFileName, old));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    const QString faults = CheckWithoutPrivileges([&] {
+        QStringList f;
+        if (QFile(path).open(QIODevice::ReadOnly)) {
+            f << "the file is readable all the same";
+        }
+        if (!ReadLog(path).isEmpty()) {
+            f << "read";
+        }
+        if (AppendNew(path)) {
+            f << "appended";
+        }
+        return f.join(", ");
+    });
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(faults, QString());
+    QCOMPARE(dir.Read(LogFileName), old);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{LogFileName});
+}
+
+// Only a regular file is a log: a FIFO would block the reader, /dev/zero never ends, and a link
+// that leads nowhere or a file far larger than any log is none the program wrote. Each reads as
+// an empty log, an appended call fails (the caller tells the user), and it stays as it is.
+void LogTest::notARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    QTest::newRow("dangling link") << "dangling link";
+    QTest::newRow("over 1 MiB") << "too large";
+}
+
+void LogTest::notARegularFile() {
+    QFETCH(QString, kind);
+    TempProgramDir dir;
+    const QString path = dir.File(LogFileName);
+    const QByteArray name = QFile::encodeName(path);
+    // Whole records, so that a reader that ignored the bound would list them.
+    QByteArray large = Log(30);
+    while (large.size() <= 1024 * 1024) {
+        large += Numbered(1);
     }
+    large.truncate(1024 * 1024 + 1);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else if (kind == "link to fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
+        QVERIFY(::symlink("pipe", name.constData()) == 0);
+    } else if (kind == "link to /dev/zero") {
+        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+    } else if (kind == "dangling link") {
+        QVERIFY(::symlink("fehlt.dat", name.constData()) == 0);
+    } else {
+        dir.Write(LogFileName, large);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+    const auto entries = [&dir] {
+        return QDir(dir.Path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList entriesBefore = entries();
+
     QVERIFY(ReadLog(path).isEmpty());
     QVERIFY(!AppendNew(path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QCOMPARE(dir.Read(LogFileName), old);
+
+    struct stat after {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entries(), entriesBefore);
+    if (kind == "too large") {
+        QCOMPARE(dir.Read(LogFileName), large);
+    }
+}
+
+// A hand-made log of exactly 1 MiB is still read and kept: all its records, the oldest dropped
+// for a new one.
+void LogTest::largestLogIsRead() {
+    TempProgramDir dir;
+    const QString path = dir.File(LogFileName);
+    QByteArray bytes;
+    while (bytes.size() + 95 <= 1024 * 1024) {
+        bytes += Numbered(int(bytes.size() / 95) % 1000);
+    }
+    bytes += QByteArray(1024 * 1024 - bytes.size(), 'x');
+    dir.Write(LogFileName, bytes);
+    QCOMPARE(ReadLog(path).size(), 1024 * 1024 / 95);
+    QVERIFY(AppendNew(path));
+    const qsizetype whole = 1024 * 1024 / 95 * 95;
+    QCOMPARE(dir.Read(LogFileName), bytes.mid(95, whole - 95) + NewRecord + bytes.mid(whole));
 }
 
 QTEST_GUILESS_MAIN(LogTest)

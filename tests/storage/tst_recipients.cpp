@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +56,9 @@ class RecipientsTest : public QObject {
     void parentIsRegularFile();
     void unwritableDirectoryLeavesBook();
     void unreadableBookIsNotReplaced();
+    void notARegularFile_data();
+    void notARegularFile();
+    void largestBookIsRead();
 };
 
 void RecipientsTest::encodesFixedRecord_data() {
@@ -276,45 +282,139 @@ void RecipientsTest::parentIsRegularFile() {
 }
 
 void RecipientsTest::unwritableDirectoryLeavesBook() {
-    TempProgramDir dir;
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
     const QString path = dir.File(RecipientBookFileName);
-    const QByteArray old = Book(2);
-    dir.Write(RecipientBookFileName, old);
+    QVERIFY(dir.Write(RecipientBookFileName, Book(2)));
     QVERIFY(DeleteRecipient(path, 1));
     const QByteArray before = dir.Read(RecipientBookFileName);
-    if (!MakeReadOnly(dir.Path())) {
-        MakeWritable(dir.Path());
-        QSKIP("chmod does not stop this user from writing (root)");
-    }
-    const int added = AddRecipient(path, "X", "1234567", "");
-    const bool changed = ChangeRecipient(path, 2, "X", "1234567", "");
-    const bool deleted = DeleteRecipient(path, 2);
-    const QList<RecipientEntry> list = ListRecipients(path);
-    MakeWritable(dir.Path());
-    QCOMPARE(added, 0);
-    QVERIFY(!changed);
-    QVERIFY(!deleted);
-    QCOMPARE(list, (QList<RecipientEntry>{{"Name2", 2}}));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0500) == 0);
+    const QString faults = CheckWithoutPrivileges([&] {
+        QStringList f;
+        if (::access(QFile::encodeName(dir.Path()).constData(), W_OK) == 0) {
+            f << "the directory is writable all the same";
+        }
+        if (AddRecipient(path, "X", "1234567", "") != 0) {
+            f << "added";
+        }
+        if (ChangeRecipient(path, 2, "X", "1234567", "")) {
+            f << "changed";
+        }
+        if (DeleteRecipient(path, 2)) {
+            f << "deleted";
+        }
+        if (ListRecipients(path) != QList<RecipientEntry>{{"Name2", 2}}) {
+            f << "not listed";
+        }
+        return f.join(", ");
+    });
+    QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0700) == 0);
+    QCOMPARE(faults, QString());
     QCOMPARE(dir.Read(RecipientBookFileName), before);
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{RecipientBookFileName});
 }
 
 void RecipientsTest::unreadableBookIsNotReplaced() {
-    TempProgramDir dir;
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
     const QString path = dir.File(RecipientBookFileName);
     const QByteArray old = Book(2);
-    dir.Write(RecipientBookFileName, old);
-    QFile::setPermissions(path, QFile::WriteOwner);
-    if (QFile(path).open(QIODevice::ReadOnly)) {
-        QSKIP("chmod does not stop this user from reading (root)");
+    QVERIFY(dir.Write(RecipientBookFileName, old));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    const QString faults = CheckWithoutPrivileges([&] {
+        QStringList f;
+        if (QFile(path).open(QIODevice::ReadOnly)) {
+            f << "the file is readable all the same";
+        }
+        if (!ListRecipients(path).isEmpty()) {
+            f << "listed";
+        }
+        if (AddRecipient(path, "X", "1234567", "") != 0) {
+            f << "added";
+        }
+        if (ChangeRecipient(path, 1, "X", "1234567", "")) {
+            f << "changed";
+        }
+        if (DeleteRecipient(path, 1)) {
+            f << "deleted";
+        }
+        return f.join(", ");
+    });
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(faults, QString());
+    QCOMPARE(dir.Read(RecipientBookFileName), old);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{RecipientBookFileName});
+}
+
+// Only a regular file is a book: a FIFO would block the reader, /dev/zero never ends, and a file
+// the link leads nowhere or one far larger than any book is none the program wrote. Each reads as
+// an empty book, every change fails, and it stays as it is.
+void RecipientsTest::notARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    QTest::newRow("dangling link") << "dangling link";
+    QTest::newRow("over 4 MiB") << "too large";
+}
+
+void RecipientsTest::notARegularFile() {
+    QFETCH(QString, kind);
+    TempProgramDir dir;
+    const QString path = dir.File(RecipientBookFileName);
+    const QByteArray name = QFile::encodeName(path);
+    // Slots first, so that a reader that ignored the bound would list them.
+    const QByteArray large = Book(3) + QByteArray(4 * 1024 * 1024 + 1 - 3 * 60, ' ');
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else if (kind == "link to fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
+        QVERIFY(::symlink("pipe", name.constData()) == 0);
+    } else if (kind == "link to /dev/zero") {
+        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+    } else if (kind == "dangling link") {
+        QVERIFY(::symlink("fehlt.rbx", name.constData()) == 0);
+    } else {
+        dir.Write(RecipientBookFileName, large);
     }
+    struct stat before {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+    const auto entries = [&dir] {
+        return QDir(dir.Path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList entriesBefore = entries();
+
     QVERIFY(ListRecipients(path).isEmpty());
+    QCOMPARE(ReadRecipient(path, 1), RecipientRecord{});
     QCOMPARE(AddRecipient(path, "X", "1234567", ""), 0);
     QVERIFY(!ChangeRecipient(path, 1, "X", "1234567", ""));
     QVERIFY(!DeleteRecipient(path, 1));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QCOMPARE(dir.Read(RecipientBookFileName), old);
+
+    struct stat after {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entries(), entriesBefore);
+    if (kind == "too large") {
+        QCOMPARE(dir.Read(RecipientBookFileName), large);
+    }
+}
+
+// A book of exactly 4 MiB is still read: a full book of 32767 slots and what follows it.
+void RecipientsTest::largestBookIsRead() {
+    TempProgramDir dir;
+    const QString path = dir.File(RecipientBookFileName);
+    QByteArray bytes = Book(MaxRecipientSlots);
+    bytes += QByteArray(4 * 1024 * 1024 - bytes.size(), 'x');
+    dir.Write(RecipientBookFileName, bytes);
+    QCOMPARE(ListRecipients(path).size(), MaxRecipientSlots);
+    QVERIFY(DeleteRecipient(path, MaxRecipientSlots));
+    bytes.replace((MaxRecipientSlots - 1) * 60, 30, QByteArray("@@@@@").leftJustified(30));
+    QCOMPARE(dir.Read(RecipientBookFileName), bytes);
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)
