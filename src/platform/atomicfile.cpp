@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,11 +8,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
 #include <cerrno>
 
 namespace rufblitz {
 
 namespace {
+
+// A temporary file is "<file>" + TempInfix + UniqueLength characters of UniqueChars.
+constexpr char TempInfix[] = ".tmp-";
+constexpr int UniqueLength = 6;
+constexpr char UniqueChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int UniqueCharCount = int(sizeof(UniqueChars)) - 1;
 
 bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
@@ -42,14 +51,87 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool IsTemporaryName(const QByteArray& name, const QByteArray& prefix) {
+    if (name.size() != prefix.size() + UniqueLength || !name.startsWith(prefix)) {
+        return false;
+    }
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Temporaries of killed writers. One is removed only when it is a regular file whose lock we
+// get, and only while that name still is the file we locked: a live writer holds its lock until
+// its rename, and after the rename the name is gone. Removing a name never touches the file
+// behind it, even when the name is a hard link to a file elsewhere; it is opened read-only, and
+// only for the lock.
+void RemoveLeftovers(const QByteArray& directory, const QByteArray& prefix) {
+    DIR* entries = ::opendir(directory.constData());
+    if (entries == nullptr) {
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (IsTemporaryName(name, prefix)) {
+            names.append(directory + '/' + name);
+        }
+    }
+    ::closedir(entries);
+
+    for (const QByteArray& name : names) {
+        struct stat named {};
+        if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
+            continue;
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat still {};
+        if (::fstat(fd, &opened) == 0 && SameFile(opened, named) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &still) == 0 &&
+            SameFile(still, opened)) {
+            ::unlink(name.constData());
+        }
+        ::close(fd);
+    }
+}
+
+// A new file under a name no one has used: O_EXCL fails on anything already there, a planted
+// link or file included, and then another name is tried.
+int CreateTemporary(const QByteArray& prefixPath, mode_t mode, QByteArray& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = prefixPath;
+        for (int i = 0; i < UniqueLength; ++i) {
+            candidate += UniqueChars[QRandomGenerator::global()->bounded(UniqueCharCount)];
+        }
+        const int fd = ::open(candidate.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    const QByteArray finalName = QFile::encodeName(target);
-    const QByteArray tempName = finalName + ".tmp";
-    const QByteArray directory = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray directory = QFile::encodeName(target.absolutePath());
+    const QByteArray prefix = QFile::encodeName(target.fileName()) + TempInfix;
 
     struct stat existing {};
     bool exists = false;
@@ -63,31 +145,41 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
         return false;
     }
 
-    // Two writers (two copies of the program on one directory) must not fill one temporary
-    // file together: whoever holds its lock writes, the other fails like a full disk. A writer
-    // that was killed holds no lock any more, so its leftover is simply taken over.
+    RemoveLeftovers(directory, prefix);
+
+    // A new file is created as a plain create would (0666 less the umask). Replacing one, the
+    // temporary file is no more open to others than the file and readable for its owner (so
+    // that a crash leftover can be cleaned up); it gets the file's exact mode before the rename.
+    const mode_t createMode = exists ? ((existing.st_mode & 0777) | S_IRUSR | S_IWUSR) : 0666;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                              exists ? (existing.st_mode & 07777) : 0666);
+        QByteArray tempName;
+        const int fd = CreateTemporary(directory + '/' + prefix, createMode, tempName);
         if (fd < 0) {
             return false;
         }
+        // Locked at once. Should another writer cleaning up have taken it in the moment before,
+        // that writer removes it, and we start again under a new name.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool takenByOther = errno == EWOULDBLOCK;
+            if (!takenByOther) {
+                ::unlink(tempName.constData());
+            }
             ::close(fd);
+            if (takenByOther) {
+                continue;
+            }
             return false;
         }
-        // Locked, but it may be the file another writer has just renamed into place.
         struct stat opened {};
         struct stat named {};
-        if (::fstat(fd, &opened) != 0 || ::stat(tempName.constData(), &named) != 0 ||
+        if (::fstat(fd, &opened) != 0 || ::lstat(tempName.constData(), &named) != 0 ||
             !SameFile(opened, named)) {
             ::close(fd);
             continue;
         }
-        const bool written = ::ftruncate(fd, 0) == 0 &&
-                             (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
-                             WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
-                             ::rename(tempName.constData(), finalName.constData()) == 0;
+        const bool written =
+            WriteAll(fd, bytes) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
+            ::fsync(fd) == 0 && ::rename(tempName.constData(), finalName.constData()) == 0;
         if (!written) {
             ::unlink(tempName.constData());
         }

@@ -6,12 +6,15 @@
 namespace rufblitz {
 
 // Replaces the file at `path` by `bytes` so that a crash at any moment leaves either the old or
-// the new content, never a mixture: the bytes go to "<file>.tmp" beside it, are flushed to the
-// disk and then renamed over the file. A symbolic link is followed and its target replaced; the
-// file keeps its permissions. A temporary file that a crash left behind is taken over by the
-// next write, so there is never more than one per file, and nothing ever reads it as data.
-// False when the file could not be written (no room, no right, no directory); it is then as it
-// was, and no temporary file is left behind.
+// the new content, never a mixture: the bytes go to a temporary file of this write's own beside
+// it ("<file>.tmp-" and six letters or digits, created exclusively, so that no file planted under
+// such a name is ever written), are flushed to the disk and then renamed over the file. A
+// symbolic link is followed and its target replaced; the file keeps its permissions, and a new
+// one gets those a plain create would give it. Each writer holds a lock on its temporary file
+// while it works; temporaries of that pattern for the same file that no writer holds (a crash
+// left them) are removed by the next write, so that they do not pile up. A file named exactly
+// "<file>.tmp" is left alone. False when the file could not be written (no room, no right, no
+// directory, not a regular file); it is then as it was, and no temporary file is left behind.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace rufblitz

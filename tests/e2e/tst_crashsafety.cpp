@@ -183,17 +183,27 @@ void CrashSafetyTest::killedWhileWriting() {
         QVERIFY2(bookFault.isEmpty(),
                  qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(bookFault)));
 
-        // A temporary file a kill left behind is no data file and must not pile up.
-        // At most one per data file, under a name no reader takes for data.
-        QStringList others = QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden);
+        // A temporary file a kill left behind is no data file and must not pile up: the next
+        // write of that file removes it, so there is at most one per data file, under the
+        // writes' own pattern that no reader takes for data.
+        QStringList others =
+            QDir(dir.Path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& f : dataFiles) {
             others.removeAll(f);
         }
         mostLeftovers = qMax(mostLeftovers, int(others.size()));
-        for (const QString& f : dataFiles) {
-            others.removeAll(f + ".tmp");
+        static const QRegularExpression temporary(QStringLiteral("^(.+)\\.tmp-[A-Za-z0-9]{6}$"));
+        QStringList leftoverOf;
+        for (const QString& f : others) {
+            const QRegularExpressionMatch m = temporary.match(f);
+            QVERIFY2(m.hasMatch() && dataFiles.contains(m.captured(1)) &&
+                         QFileInfo(dir.File(f)).isFile(),
+                     qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(f)));
+            QVERIFY2(!leftoverOf.contains(m.captured(1)),
+                     qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(others.join(", "))));
+            leftoverOf << m.captured(1);
         }
-        QVERIFY2(others.isEmpty(), qPrintable(others.join(", ")));
     }
     // The kills must have hit the worker at work, not before it began.
     QVERIFY2(recordsWritten >= Kills, qPrintable(QString::number(recordsWritten)));
