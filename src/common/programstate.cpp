@@ -18,14 +18,16 @@ ProgramState::ProgramState()
 
 ProgramState::~ProgramState() = default;
 
+// A program directory copied from Windows may spell the names in any case; the file found is
+// read and rewritten under its own name, and only a new file gets the canonical one.
 QString ProgramState::IniPath() const {
-    return JoinPath(ProgramDirectory, SettingsFileName);
+    return FindFileIgnoringCase(ProgramDirectory, SettingsFileName);
 }
 QString ProgramState::BookPath() const {
-    return JoinPath(ProgramDirectory, RecipientBookFileName);
+    return FindFileIgnoringCase(ProgramDirectory, RecipientBookFileName);
 }
 QString ProgramState::LogPath() const {
-    return JoinPath(ProgramDirectory, LogFileName);
+    return FindFileIgnoringCase(ProgramDirectory, LogFileName);
 }
 
 }  // namespace rufblitz

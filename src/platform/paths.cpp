@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,6 +14,19 @@
 namespace rufblitz {
 
 namespace {
+
+bool SameNameIgnoringAsciiCase(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsWritableDirectory(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir() &&
@@ -68,6 +83,30 @@ QString JoinPath(const QString& directory, const QString& file) {
         joined += QLatin1Char('/');
     }
     return joined + file;
+}
+
+QString FindFileIgnoringCase(const QString& directory, const QString& canonicalName) {
+    const QString exact = JoinPath(directory, canonicalName);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(exact).constData(), &st) == 0) {
+        return exact;
+    }
+    const QString folder = exact.left(exact.size() - canonicalName.size());
+    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
+    if (entries == nullptr) {
+        return exact;
+    }
+    // Names as bytes: a name that is not valid in the locale's encoding can still be compared.
+    const QByteArray wanted = QFile::encodeName(canonicalName);
+    QByteArray best;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (SameNameIgnoringAsciiCase(name, wanted) && (best.isEmpty() || name < best)) {
+            best = name;
+        }
+    }
+    ::closedir(entries);
+    return best.isEmpty() ? exact : folder + QFile::decodeName(best);
 }
 
 }  // namespace rufblitz

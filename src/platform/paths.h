@@ -21,4 +21,12 @@ QString ExecutablePath();
 // trailing NUL are dropped first, and no "/" is added when the directory already ends with one.
 QString JoinPath(const QString& directory, const QString& file);
 
+// The path of the file `canonicalName` in `directory`, its name compared without case (ASCII
+// letters), as on Windows: a program directory copied from there may hold RUFBLITZ.INI or
+// log.dat. The canonical spelling wins when it exists (whatever it is, a dangling link too);
+// otherwise, of the names that differ from it only in case, the first in byte order, so that
+// every run takes the same one (upper case sorts first: "LOG.DAT" < "Log.dat" < "log.dat").
+// Without any, JoinPath(directory, canonicalName), so that a new file gets the canonical name.
+QString FindFileIgnoringCase(const QString& directory, const QString& canonicalName);
+
 }  // namespace rufblitz

@@ -1,12 +1,12 @@
 #include "platform/profile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <optional>
 
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
+#include "platform/datafile.h"
 #include "platform/text.h"
 
 namespace rufblitz {
@@ -21,28 +21,35 @@ bool SameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// One line of the file: its text without the line end, and the line end itself ("\r\n", "\n"
-// or "" for a last line without one), so that untouched lines go back exactly as they came.
+// One line of the file: its text without the line end, and the line end itself ("\r\n", "\r",
+// "\n" or "" for a last line without one), so that untouched lines go back exactly as they came.
 struct Line {
     QString text;
     QString end;
 };
 
+// CR LF, a lone LF (Unix) and a lone CR (old Mac editors) each end a line; a CR LF is one end,
+// not a line ended by CR followed by an empty one ended by LF.
 QList<Line> SplitLines(const QString& content) {
     QList<Line> lines;
     qsizetype start = 0;
-    while (start < content.size()) {
-        const qsizetype lf = content.indexOf(QLatin1Char('\n'), start);
-        if (lf < 0) {
-            lines.append({content.mid(start), QString()});
-            break;
+    qsizetype i = 0;
+    while (i < content.size()) {
+        const QChar c = content[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            ++i;
+            continue;
         }
-        qsizetype textEnd = lf;
-        if (textEnd > start && content[textEnd - 1] == QLatin1Char('\r')) {
-            --textEnd;
-        }
-        lines.append({content.mid(start, textEnd - start), content.mid(textEnd, lf + 1 - textEnd)});
-        start = lf + 1;
+        const qsizetype endLength =
+            c == QLatin1Char('\r') && i + 1 < content.size() && content[i + 1] == QLatin1Char('\n')
+                ? 2
+                : 1;
+        lines.append({content.mid(start, i - start), content.mid(i, endLength)});
+        i += endLength;
+        start = i;
+    }
+    if (start < content.size()) {
+        lines.append({content.mid(start), QString()});
     }
     return lines;
 }
@@ -119,27 +126,44 @@ Location Find(const QList<Line>& lines, QStringView section, QStringView key) {
     return at;
 }
 
-// The file's text, or nothing when it cannot be read (missing, a directory, no permission).
-std::optional<QString> ReadFileText(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+// Windows 3.x kept a profile file below 64 KiB; sixteen times that leaves room for any file
+// edited by hand and keeps a file that is no profile from filling the memory.
+constexpr qint64 MaxProfileBytes = 1024 * 1024;
+
+// A UTF-8 byte-order mark that an editor put in front of the first section. It is no part of the
+// first line (it would hide that section) and is written back as it was found.
+const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+struct ProfileText {
+    QByteArray mark;  // the byte-order mark, or empty
+    QString text;     // the rest, decoded
+};
+
+// The file's text, or nothing when it cannot be read (missing, no regular file, too large, no
+// permission).
+std::optional<ProfileText> ReadFileText(const QString& path) {
+    DataFileRead file = ReadDataFile(path, MaxProfileBytes);
+    if (file.outcome != DataFileRead::Read) {
         return std::nullopt;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    ProfileText content;
+    if (file.bytes.startsWith(ByteOrderMark)) {
+        content.mark = ByteOrderMark;
+        file.bytes.remove(0, ByteOrderMark.size());
     }
-    return DecodeCp1252(f.readAll());
+    content.text = DecodeCp1252(file.bytes);
+    return content;
 }
 
 }  // namespace
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue) {
-    const std::optional<QString> content = ReadFileText(file);
+    const std::optional<ProfileText> content = ReadFileText(file);
     if (!content) {
         return defaultValue;
     }
-    const QList<Line> lines = SplitLines(*content);
+    const QList<Line> lines = SplitLines(content->text);
     const Location at =
         Find(lines, TrimBlanksAndTabs(QStringView(section)), TrimBlanksAndTabs(QStringView(key)));
     if (at.key < 0) {
@@ -151,13 +175,15 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value) {
     QList<Line> lines;
+    QByteArray mark;
     if (QFileInfo::exists(file)) {
         // Rewriting a file we cannot read would throw its other settings away.
-        const std::optional<QString> content = ReadFileText(file);
+        const std::optional<ProfileText> content = ReadFileText(file);
         if (!content) {
             return false;
         }
-        lines = SplitLines(*content);
+        lines = SplitLines(content->text);
+        mark = content->mark;
     }
 
     const QString sectionName = TrimBlanksAndTabs(section);
@@ -187,7 +213,7 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
         content += line.text;
         content += line.end;
     }
-    return SaveFileAtomically(file, EncodeCp1252(content));
+    return SaveFileAtomically(file, mark + EncodeCp1252(content));
 }
 
 }  // namespace rufblitz

@@ -7,16 +7,19 @@ namespace rufblitz {
 // Private-profile (INI) access with the behaviour of the Windows functions the program was
 // written against: section and key names are compared without case, blanks around names and
 // values are ignored, one pair of surrounding quotes is removed from a value, the first match
-// wins, a line without "=" is no value, and a value is cut to 254 characters. Missing file,
-// section or key give `defaultValue`; a key with an empty value gives "".
+// wins, a line without "=" is no value, and a value is cut to 254 characters. CR LF, LF and a
+// lone CR each end a line, and a UTF-8 byte-order mark at the start of the file is skipped (the
+// text is Windows-1252 all the same). Missing file, section or key give `defaultValue`, and so
+// does a file that is not a regular one of at most 1 MiB; a key with an empty value gives "".
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue);
 
 // Creates the file, the section and the key when missing (new key at the end of its section,
-// new section at the end of the file, CR LF line ends) and otherwise replaces the value in its
-// place, keeping every other line byte for byte. Line breaks in `value` are written as blanks
-// so that a value can never add a line. The file is replaced atomically. Returns false when the
-// file could not be written; the old file is then left as it was.
+// new section at the end of the file, each new line ended by CR LF) and otherwise replaces the
+// value in its place, keeping every other line, its line end and a byte-order mark byte for
+// byte. Line breaks in `value` are written as blanks so that a value can never add a line. The
+// file is replaced atomically. Returns false when the file could not be written, or exists and
+// could not be read; the old file is then left as it was.
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value);
 

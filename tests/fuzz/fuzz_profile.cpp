@@ -9,6 +9,7 @@
 // bit 7 no file at all.
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <optional>
 
@@ -73,26 +74,43 @@ bool SameName(const QString& a, const QString& b) {
     return TrimText(a).toCaseFolded() == TrimText(b).toCaseFolded();
 }
 
-// A line as stored: its text and its line end ("\r\n", "\n" or none on a last line).
+// A line as stored: its text and its line end ("\r\n", "\r", "\n" or none on a last line).
 struct RefLine {
     QByteArray text;
     QByteArray end;
 };
 
-QList<RefLine> RefSplit(const QByteArray& content) {
+// The file as the format describes it: a UTF-8 byte-order mark at the very start belongs to no
+// line; then each line is a run of bytes that are neither CR nor LF, ended by CR LF, a lone CR or
+// a lone LF, and what follows the last line end is a last line without one. Stated as a pattern,
+// apart from the reader's own scan.
+struct RefSplitFile {
+    QByteArray mark;
     QList<RefLine> lines;
-    qsizetype at = 0;
-    while (at < content.size()) {
-        qsizetype lf = content.indexOf('\n', at);
-        if (lf < 0) {
-            lines.append({content.mid(at), {}});
-            break;
-        }
-        const bool cr = lf > at && content[lf - 1] == '\r';
-        lines.append({content.mid(at, lf - at - (cr ? 1 : 0)), cr ? "\r\n" : "\n"});
-        at = lf + 1;
+};
+
+RefSplitFile RefSplit(const QByteArray& content) {
+    static const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    static const QRegularExpression line(QStringLiteral("([^\\r\\n]*)(\\r\\n?|\\n)"));
+    RefSplitFile file;
+    QByteArrayView rest(content);
+    if (rest.startsWith(mark)) {
+        file.mark = mark;
+        rest = rest.sliced(mark.size());
     }
-    return lines;
+    // Latin-1 maps each byte to one character and back.
+    const QString text = QString::fromLatin1(rest);
+    qsizetype consumed = 0;
+    for (QRegularExpressionMatchIterator it = line.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        FUZZ_CHECK(m.capturedStart() == consumed, "the line pattern skipped bytes");
+        file.lines.append({m.captured(1).toLatin1(), m.captured(2).toLatin1()});
+        consumed = m.capturedEnd();
+    }
+    if (consumed < text.size()) {
+        file.lines.append({text.sliced(consumed).toLatin1(), {}});
+    }
+    return file;
 }
 
 QByteArray RefJoin(const QList<RefLine>& lines) {
@@ -152,7 +170,9 @@ class RefIni {
         if (!content) {
             return;
         }
-        lines_ = RefSplit(*content);
+        RefSplitFile split = RefSplit(*content);
+        mark_ = split.mark;
+        lines_ = std::move(split.lines);
         for (const RefLine& l : lines_) {
             Parsed p;
             if (const std::optional<QString> name = RefSectionName(l.text)) {
@@ -166,6 +186,7 @@ class RefIni {
     }
 
     const QList<RefLine>& Lines() const { return lines_; }
+    const QByteArray& Mark() const { return mark_; }
 
     RefFound Find(const QString& section, const QString& key) const {
         const QString s = Folded(section);
@@ -206,6 +227,7 @@ class RefIni {
         QByteArray value;
     };
     bool exists_;
+    QByteArray mark_;
     QList<RefLine> lines_;
     QList<Parsed> parsed_;
 };
@@ -432,7 +454,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.append({'[' + EncodeCp1252(TrimText(section)) + ']', "\r\n"});
         lines.append({newKeyLine, "\r\n"});
     }
-    const QByteArray expected = RefJoin(lines);
+    // A byte-order mark stays in front.
+    const QByteArray expected = refBefore.Mark() + RefJoin(lines);
     FUZZ_CHECK(after == expected,
                QStringLiteral("file after write: %1").arg(FirstDifference(after, expected)));
 

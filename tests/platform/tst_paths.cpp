@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,74 @@ class PathsTest : public QObject {
         QFETCH(QString, file);
         QFETCH(QString, expected);
         QCOMPARE(JoinPath(directory, file), expected);
+    }
+
+    // A program directory copied from Windows: names in any case. Entries are files, "dir:" a
+    // directory and "link:" a dangling symbolic link; "" expects the canonical name.
+    void findFileIgnoringCase_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("canonical");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing there") << QStringList{} << "Rufblitz.INI"
+                                       << "";
+        QTest::newRow("canonical") << QStringList{"Rufblitz.INI"} << "Rufblitz.INI"
+                                   << "Rufblitz.INI";
+        QTest::newRow("upper case") << QStringList{"RUFBLITZ.INI"} << "Rufblitz.INI"
+                                    << "RUFBLITZ.INI";
+        QTest::newRow("lower case") << QStringList{"empfang.rbx"} << "EMPFANG.RBX"
+                                    << "empfang.rbx";
+        QTest::newRow("mixed case") << QStringList{"Log.Dat"} << "LOG.DAT"
+                                    << "Log.Dat";
+        QTest::newRow("canonical wins over others")
+            << QStringList{"LOG.DAT", "Log.dat", "log.dat"} << "LOG.DAT"
+            << "LOG.DAT";
+        QTest::newRow("canonical wins over the first in order")
+            << QStringList{"RUFBLITZ.INI", "Rufblitz.INI"} << "Rufblitz.INI"
+            << "Rufblitz.INI";
+        QTest::newRow("else the first in byte order")
+            << QStringList{"rufblitz.ini", "RUFBLITZ.ini", "RufBlitz.ini"} << "Rufblitz.INI"
+            << "RUFBLITZ.ini";
+        QTest::newRow("a directory of that name counts") << QStringList{"dir:log.dat"} << "LOG.DAT"
+                                                         << "log.dat";
+        QTest::newRow("a dangling link of that name counts")
+            << QStringList{"link:Empfang.rbx"} << "EMPFANG.RBX"
+            << "Empfang.rbx";
+        QTest::newRow("a dangling link by the canonical name counts")
+            << QStringList{"link:LOG.DAT", "log.dat"} << "LOG.DAT"
+            << "LOG.DAT";
+        QTest::newRow("only case may differ")
+            << QStringList{"LOG.DAT.tmp", "LOG.DA", "LOG_DAT", "xLOG.DAT", "LOG.DAT "} << "LOG.DAT"
+            << "";
+        QTest::newRow("only ASCII letters fold")
+            << QStringList{QString::fromUtf8("RUFBL\u0130TZ.INI"),
+                           QString::fromUtf8("rufbl\u0131tz.ini")}
+            << "Rufblitz.INI"
+            << "";
+    }
+    void findFileIgnoringCase() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, canonical);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& entry : entries) {
+            if (entry.startsWith("dir:")) {
+                QVERIFY(QDir(dir.path()).mkdir(entry.mid(4)));
+            } else if (entry.startsWith("link:")) {
+                QVERIFY(QFile::link(dir.filePath("nirgends"), dir.filePath(entry.mid(5))));
+            } else {
+                QFile f(dir.filePath(entry));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        }
+        const QString want = dir.path() + "/" + (expected.isEmpty() ? canonical : expected);
+        QCOMPARE(FindFileIgnoringCase(dir.path(), canonical), want);
+        // The directory spelled as JoinPath takes it.
+        QCOMPARE(FindFileIgnoringCase(" " + dir.path() + "/ ", canonical), want);
+    }
+
+    void findFileInMissingDirectory() {
+        QCOMPARE(FindFileIgnoringCase("/nonexistent/rufblitz", "LOG.DAT"),
+                 QString("/nonexistent/rufblitz/LOG.DAT"));
     }
 
     void programDirectoryFromEnvironment() {

@@ -21,7 +21,11 @@ class ProfileTest : public QObject {
     void write_data();
     void write();
     void writeThenReadLongValue();
+    void writeTwiceIntoCrOnlyFile();
     void writeFailureLeavesFileAsItWas();
+    void notARegularFile_data();
+    void notARegularFile();
+    void sizeBound();
 };
 
 void ProfileTest::read_data() {
@@ -105,6 +109,47 @@ void ProfileTest::read_data() {
         << "Initstring" << d << QString(254, 'x');
     QTest::newRow("empty file") << QByteArray() << "Modem"
                                 << "Port" << d << d;
+
+    // Line ends: CR LF, LF and a lone CR each end a line.
+    QTest::newRow("CR-only file, first key")
+        << QByteArray("[Modem]\rPort=3\rBaudrate=9600\r") << "Modem"
+        << "Port" << d << "3";
+    QTest::newRow("CR-only file, last key without end")
+        << QByteArray("[Modem]\rPort=3\r[SCALL]\rRufnummer=0169") << "SCALL"
+        << "Rufnummer" << d << "0169";
+    QTest::newRow("CR-only file, key of another section")
+        << QByteArray("[Modem]\rPort=3\r[SCALL]\rBaudrate=9600\r") << "Modem"
+        << "Baudrate" << d << d;
+    QTest::newRow("lone CR inside a CR LF file, before it")
+        << QByteArray("[Modem]\r\nPort=3\rBaudrate=9600\r\n") << "Modem"
+        << "Port" << d << "3";
+    QTest::newRow("lone CR inside a CR LF file, after it")
+        << QByteArray("[Modem]\r\nPort=3\rBaudrate=9600\r\n") << "Modem"
+        << "Baudrate" << d << "9600";
+    QTest::newRow("mixed line ends")
+        << QByteArray("[Modem]\nPort=3\r\n[SCALL]\rRufnummer=0169\nUmbNummer=0170\r\n") << "SCALL"
+        << "UmbNummer" << d << "0170";
+    QTest::newRow("CR CR LF is an empty line between")
+        << QByteArray("[Modem]\r\r\nPort=3\r\r\n") << "Modem"
+        << "Port" << d << "3";
+    QTest::newRow("LF CR is two line ends") << QByteArray("[Modem]\n\rPort=3\n\r") << "Modem"
+                                            << "Port" << d << "3";
+
+    // A UTF-8 byte-order mark at the very start is no part of the first line.
+    QTest::newRow("BOM before the first section")
+        << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Port" << d << "3";
+    QTest::newRow("BOM in a CR-only file") << QByteArray("\xEF\xBB\xBF[Modem]\rPort=3\r") << "Modem"
+                                           << "Port" << d << "3";
+    QTest::newRow("BOM, the text still Windows-1252")
+        << QByteArray("\xEF\xBB\xBF[User]\r\nName=M\xfcller\r\n") << "User"
+        << "Name" << d << QString::fromUtf8("Müller");
+    QTest::newRow("BOM elsewhere is text")
+        << QByteArray("[Modem]\r\n\xEF\xBB\xBFPort=3\r\n") << "Modem"
+        << "Port" << d << d;
+    QTest::newRow("only one BOM skipped")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Port" << d << d;
 }
 
 void ProfileTest::read() {
@@ -203,6 +248,48 @@ void ProfileTest::write_data() {
     QTest::newRow("other bytes untouched, value in Windows-1252")
         << true << raw << "User"
         << "Ort" << QString::fromUtf8("Köln €") << raw + "Ort=K\xf6ln \x80\r\n";
+
+    // Every line keeps the end it has; new lines end with CR LF.
+    QTest::newRow("CR-only file keeps its CRs, new key gets CR LF")
+        << true << QByteArray("[Modem]\rPort=3\r\r[SCALL]\rRufnummer=01681\r") << "Modem"
+        << "Baudrate"
+        << "2400" << QByteArray("[Modem]\rPort=3\rBaudrate=2400\r\n\r[SCALL]\rRufnummer=01681\r");
+    QTest::newRow("CR-only file, replaced in place")
+        << true << QByteArray("[Modem]\rPort=3\rBaudrate=2400\r") << "Modem"
+        << "Port"
+        << "4" << QByteArray("[Modem]\rPort=4\rBaudrate=2400\r");
+    QTest::newRow("CR-only file, new section")
+        << true << QByteArray("[Modem]\rPort=3\r") << "SCALL"
+        << "Rufnummer"
+        << "0169" << QByteArray("[Modem]\rPort=3\r[SCALL]\r\nRufnummer=0169\r\n");
+    QTest::newRow("CR-only file, no final line end")
+        << true << QByteArray("[Modem]\rPort=3") << "Modem"
+        << "Baudrate"
+        << "2400" << QByteArray("[Modem]\rPort=3\r\nBaudrate=2400\r\n");
+    QTest::newRow("lone CR inside a CR LF file, key after it replaced")
+        << true << QByteArray("[Modem]\r\nPort=3\rBaudrate=2400\r\n") << "Modem"
+        << "Baudrate"
+        << "9600" << QByteArray("[Modem]\r\nPort=3\rBaudrate=9600\r\n");
+    QTest::newRow("lone CR inside a CR LF file, key before it replaced")
+        << true << QByteArray("[Modem]\r\nPort=3\rBaudrate=2400\r\n") << "Modem"
+        << "Port"
+        << "4" << QByteArray("[Modem]\r\nPort=4\rBaudrate=2400\r\n");
+    QTest::newRow("mixed line ends kept")
+        << true << QByteArray("[Modem]\nPort=3\r\nBaudrate=2400\r[SCALL]\n") << "Modem"
+        << "Datenbits"
+        << "8" << QByteArray("[Modem]\nPort=3\r\nBaudrate=2400\rDatenbits=8\r\n[SCALL]\n");
+    QTest::newRow("BOM kept, value replaced")
+        << true << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Port"
+        << "4" << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=4\r\n");
+    QTest::newRow("BOM kept, section found behind it")
+        << true << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=3\r\n") << "Modem"
+        << "Baudrate"
+        << "2400" << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=3\r\nBaudrate=2400\r\n");
+    QTest::newRow("BOM only, new section behind it")
+        << true << QByteArray("\xEF\xBB\xBF") << "Modem"
+        << "Port"
+        << "3" << QByteArray("\xEF\xBB\xBF[Modem]\r\nPort=3\r\n");
 }
 
 void ProfileTest::write() {
@@ -233,11 +320,27 @@ void ProfileTest::writeThenReadLongValue() {
              "[Modem]\r\nInitstring=" + QByteArray(300, 'A') + "\r\nStopbits=1.5\r\n");
 }
 
-void ProfileTest::writeFailureLeavesFileAsItWas() {
+// Each write finds what the one before wrote: one line per key, one section line per section.
+void ProfileTest::writeTwiceIntoCrOnlyFile() {
     TempProgramDir dir;
+    const QString ini = dir.File("Rufblitz.INI");
+    dir.Write("Rufblitz.INI", "[Modem]\rPort=3\r");
+    QVERIFY(WriteIniValue(ini, "SCALL", "Rufnummer", "0169"));
+    QVERIFY(WriteIniValue(ini, "scall", "RUFNUMMER", "0170"));
+    QVERIFY(WriteIniValue(ini, "Modem", "Baudrate", "2400"));
+    QVERIFY(WriteIniValue(ini, "Modem", "Baudrate", "9600"));
+    QVERIFY(WriteIniValue(ini, "Modem", "Port", "4"));
+    QCOMPARE(dir.Read("Rufblitz.INI"),
+             QByteArray("[Modem]\rPort=4\rBaudrate=9600\r\n[SCALL]\r\nRufnummer=0170\r\n"));
+    QCOMPARE(ReadIniValue(ini, "Modem", "Baudrate", ""), QString("9600"));
+}
+
+void ProfileTest::writeFailureLeavesFileAsItWas() {
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
     const QByteArray before = "[Modem]\r\nPort=3\r\n";
     const QString ini = dir.File("Rufblitz.INI");
-    dir.Write("Rufblitz.INI", before);
+    QVERIFY(dir.Write("Rufblitz.INI", before));
 
     // A directory we may read but not write: no temporary file can be made beside the file.
     QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0555) == 0);
@@ -259,6 +362,64 @@ void ProfileTest::writeFailureLeavesFileAsItWas() {
     QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0644) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir.Path()).constData(), 0700) == 0);
     QCOMPARE(dir.Read("Rufblitz.INI"), before);
+}
+
+// A FIFO in place of the file would block the reader, /dev/zero would never end: neither is a
+// settings file. Reads give the defaults, a write fails, and the thing stays as it is.
+void ProfileTest::notARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+}
+
+void ProfileTest::notARegularFile() {
+    QFETCH(QString, kind);
+    TempProgramDir dir;
+    const QString ini = dir.File("Rufblitz.INI");
+    const QByteArray name = QFile::encodeName(ini);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else if (kind == "link to fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
+        QVERIFY(::symlink("pipe", name.constData()) == 0);
+    } else {
+        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+    const QStringList entries =
+        QDir(dir.Path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("2"));
+    QVERIFY(!WriteIniValue(ini, "Modem", "Port", "3"));
+
+    struct stat after {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(QDir(dir.Path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             entries);
+}
+
+// A file of up to 1 MiB is read; one byte more and it is no settings file.
+void ProfileTest::sizeBound() {
+    TempProgramDir dir;
+    const QString ini = dir.File("Rufblitz.INI");
+    const QByteArray head = "[Modem]\r\nPort=3\r\n[Notizen]\r\n";
+    const QByteArray atBound = head + QByteArray(1024 * 1024 - head.size() - 2, ';') + "\r\n";
+    QCOMPARE(atBound.size(), 1024 * 1024);
+    dir.Write("Rufblitz.INI", atBound);
+    QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("3"));
+
+    const QByteArray over = head + QByteArray(1024 * 1024 - head.size() - 1, ';') + "\r\n";
+    dir.Write("Rufblitz.INI", over);
+    QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("2"));
+    QVERIFY(!WriteIniValue(ini, "Modem", "Port", "4"));
+    QCOMPARE(dir.Read("Rufblitz.INI"), over);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rufblitz.INI"});
 }
 
 QTEST_GUILESS_MAIN(ProfileTest)
