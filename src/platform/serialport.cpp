@@ -1,8 +1,11 @@
 #include "platform/serialport.h"
 
+#include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QStringList>
 #include <algorithm>
@@ -22,6 +25,17 @@ constexpr std::array<int, 16> kBaudRates = {110,   300,    600,    1200,  2400, 
 // What the port keeps of unread input; a device that floods us stalls at this size instead of
 // growing the program's memory.
 constexpr qint64 ReadBufferBytes = 64 * 1024;
+
+// How long closing waits for what was written to leave the port. The longest command the
+// program writes (about 40 characters) needs 0.2 s on the line at the default 2400 baud, 1.3 s
+// at 300; on top of its time on the line, a modem that holds the line by flow control (CTS
+// low, XOFF) gets one second to let it go. Past that the line counts as blocked and what is
+// left is dropped: a closing port must not hang the program. The line time is capped so that
+// even a slow line with much pending closes within a few seconds.
+constexpr qint64 FlowHoldMs = 1000;
+constexpr qint64 MaxLineTimeMs = 4000;
+// How often the kernel's output queue is looked at while it drains.
+constexpr int DrainPollMs = 2;
 
 bool AllDigits(const QString& text) {
     if (text.isEmpty()) {
@@ -53,6 +67,29 @@ QSerialPort::Parity ToQtParity(char parity) {
 bool HungUp(int fd) {
     pollfd p{fd, POLLIN | POLLOUT, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Bytes the kernel still holds for the line; 0 when it cannot say.
+int KernelOutputQueue(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// False while a UART's transmitter still shifts out its last characters; drivers that cannot
+// tell (USB adapters, pseudo-terminals) count as empty, their queue above covers them.
+bool TransmitterEmpty(int fd) {
+    unsigned int lsr = 0;
+    return ::ioctl(fd, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT) != 0;
+}
+
+void Sleep(int ms) {
+    ::poll(nullptr, 0, ms);
+}
+
+qint64 LineTimeMs(const SerialSettings& s, qint64 bytes) {
+    // Start bit, data bits, parity and up to two stop bits for every character.
+    const qint64 bitsPerChar = 1 + s.DataBits + (s.Parity == 'N' ? 0 : 1) + 2;
+    return std::min(MaxLineTimeMs, bytes * bitsPerChar * 1000 / s.BaudRate + 1);
 }
 
 }  // namespace
@@ -172,9 +209,48 @@ void QtSerialPort::Close() {
         return;
     }
     if (port_->isOpen()) {
-        port_->close();
+        // The last command may still sit in QSerialPort's buffer (it sends from the event loop)
+        // or in the kernel's queue; closing would drop it, and restoring the device's settings
+        // on close would garble what the UART still sends.
+        if (!HungUp(port_->handle()) && !Drain() && port_->isOpen()) {
+            // Blocked: discard the rest, or the kernel's own close waits for it (30 s on a UART).
+            ::tcflush(port_->handle(), TCOFLUSH);
+        }
+        if (port_->isOpen()) {
+            port_->close();
+        }
     }
     port_.reset();
+}
+
+bool QtSerialPort::Drain() {
+    const int fd = port_->handle();
+    const qint64 pending = port_->bytesToWrite() + KernelOutputQueue(fd);
+    if (pending == 0 && TransmitterEmpty(fd)) {
+        return true;
+    }
+    const QDeadlineTimer deadline(FlowHoldMs + LineTimeMs(settings_, pending));
+    while (port_->bytesToWrite() > 0) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return false;
+        }
+        // Hands one piece to the kernel; an error that means the device vanished closes it.
+        if (!port_->flush() || !port_->isOpen()) {
+            return false;
+        }
+    }
+    while (KernelOutputQueue(fd) > 0 || !TransmitterEmpty(fd)) {
+        if (deadline.hasExpired() || HungUp(fd)) {
+            return false;
+        }
+        Sleep(DrainPollMs);
+    }
+    return true;
 }
 
 bool QtSerialPort::IsOpen() const {

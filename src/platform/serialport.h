@@ -56,7 +56,8 @@ class SerialPort {
 
 // The real port: QSerialPort on the device that key COMn of section [Ports] in the settings file
 // names (default /dev/ttyS<n-1>). Modem-line operations that a pseudo-terminal does not support
-// fail silently. A port whose device vanishes is closed.
+// fail silently. A port whose device vanishes is closed. Closing (Close, Open again, the
+// destructor) first sends everything written, unless the line stays blocked past a short bound.
 class QtSerialPort final : public SerialPort {
   public:
     explicit QtSerialPort(QString iniPath);
@@ -82,6 +83,9 @@ class QtSerialPort final : public SerialPort {
     // What needs the open descriptor: the combined handshake and the RTS line.
     void ApplyLines();
     void OnError(int error);
+    // Sends what was written and waits until the line has taken it, within a short bound;
+    // false when the line stays blocked or the device vanishes meanwhile.
+    bool Drain();
 
     QString iniPath_;
     int commPort_ = 1;

@@ -3,17 +3,31 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <functional>
+#include <thread>
 
 #include "platform/cp1252.h"
 #include "platform/eventpump.h"
 #include "platform/serialport.h"
 #include "support/pty.h"
 #include "support/testsupport.h"
+#include "support/uartframing.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
 
+// This program's pseudo-terminals keep data bits and parity as a UART does, for QSerialPort and
+// the adapter alike, so that the framing the port asks for can be read back.
+extern "C" int tcsetattr(int fd, int action, const termios* tio) noexcept {
+    return UartTcsetattr(fd, action, tio);
+}
+extern "C" int tcgetattr(int fd, termios* tio) noexcept {
+    return UartTcgetattr(fd, tio);
+}
+
 namespace {
+
+constexpr char Xoff = '\x13';
+constexpr char Xon = '\x11';
 
 QStringList g_warnings;
 
@@ -55,6 +69,7 @@ class SerialPortTest : public QObject {
     void initTestCase() { qInstallMessageHandler(RecordWarnings); }
     void init() {
         g_warnings.clear();
+        ForgetUartFraming();
         pty_ = std::make_unique<PseudoTerminal>();
         QVERIFY(pty_->IsOk());
         dir_ = std::make_unique<TempProgramDir>();
@@ -76,11 +91,21 @@ class SerialPortTest : public QObject {
     void lineSettings_data();
     void lineSettings();
     void changesWhileOpenApplyAtOnce();
+    void closingSendsWhatWasWritten_data();
+    void closingSendsWhatWasWritten();
+    void blockedLineDoesNotHoldTheClose_data();
+    void blockedLineDoesNotHoldTheClose();
+    void vanishedDeviceClosesAtOnce();
     void floodingDeviceIsHeldBackNotLost();
     void vanishedDeviceClosesThePort();
 
   private:
     QString Ini() const { return dir_->File("Rufblitz.INI"); }
+    // CSIZE and PARENB as the port's device keeps them.
+    tcflag_t Framing() const {
+        tcflag_t bits = 0;
+        return UartFraming(pty_->SlavePath(), &bits) ? bits : ~tcflag_t(0);
+    }
     std::unique_ptr<PseudoTerminal> pty_;
     std::unique_ptr<TempProgramDir> dir_;
 };
@@ -233,33 +258,46 @@ void SerialPortTest::otherOpenFailuresAreFailed() {
     QVERIFY(!port.IsOpen());
 }
 
-// A pty keeps the speed, the stop bits, the parity kind and the flow control it is given, but
-// always reports 8 data bits and no parity enable; those two are not checked here.
+// Everything the settings string and the handshake stand for, as the device keeps it.
 void SerialPortTest::lineSettings_data() {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("handshaking");
     QTest::addColumn<bool>("rts");
     QTest::addColumn<speed_t>("speed");
-    QTest::addColumn<uint>("cflags");  // of CSTOPB, PARODD, CMSPAR, CRTSCTS
-    QTest::addColumn<uint>("iflags");  // of IXON, IXOFF
+    QTest::addColumn<uint>("cflags");   // of CSTOPB, PARODD, CMSPAR, CRTSCTS
+    QTest::addColumn<uint>("iflags");   // of IXON, IXOFF
+    QTest::addColumn<uint>("framing");  // of CSIZE, PARENB
 
     const uint sw = IXON | IXOFF;
-    QTest::newRow("8N1, no handshake") << "2400,N,8,1" << 0 << false << speed_t(B2400) << 0u << 0u;
-    QTest::newRow("XON/XOFF, RTS") << "9600,E,7,1" << 1 << true << speed_t(B9600) << 0u << sw;
+    QTest::newRow("8N1, no handshake")
+        << "2400,N,8,1" << 0 << false << speed_t(B2400) << 0u << 0u << uint(CS8);
+    QTest::newRow("XON/XOFF, RTS")
+        << "9600,E,7,1" << 1 << true << speed_t(B9600) << 0u << sw << uint(CS7 | PARENB);
     QTest::newRow("RTS/CTS") << "19200,O,8,2" << 2 << true << speed_t(B19200)
-                             << uint(PARODD | CSTOPB | CRTSCTS) << 0u;
+                             << uint(PARODD | CSTOPB | CRTSCTS) << 0u << uint(CS8 | PARENB);
     QTest::newRow("RTS/CTS plus XON/XOFF")
-        << "1200,N,8,1" << 3 << true << speed_t(B1200) << uint(CRTSCTS) << sw;
+        << "1200,N,8,1" << 3 << true << speed_t(B1200) << uint(CRTSCTS) << sw << uint(CS8);
     QTest::newRow("both, RTS off")
-        << "1200,N,8,1" << 3 << false << speed_t(B1200) << uint(CRTSCTS) << sw;
+        << "1200,N,8,1" << 3 << false << speed_t(B1200) << uint(CRTSCTS) << sw << uint(CS8);
+    // The combined handshake is added to what the port has: framing must survive that.
+    QTest::newRow("both, 7E1") << "9600,E,7,1" << 3 << true << speed_t(B9600) << uint(CRTSCTS) << sw
+                               << uint(CS7 | PARENB);
     QTest::newRow("mark parity") << "2400,M,8,1" << 0 << true << speed_t(B2400)
-                                 << uint(CMSPAR | PARODD) << 0u;
+                                 << uint(CMSPAR | PARODD) << 0u << uint(CS8 | PARENB);
     QTest::newRow("space parity") << "2400,S,8,1" << 0 << false << speed_t(B2400) << uint(CMSPAR)
-                                  << 0u;
+                                  << 0u << uint(CS8 | PARENB);
+    QTest::newRow("7 space, RTS/CTS")
+        << "4800,s,7,2" << 2 << true << speed_t(B4800) << uint(CMSPAR | CSTOPB | CRTSCTS) << 0u
+        << uint(CS7 | PARENB);
+    QTest::newRow("6 data bits, even")
+        << "4800,E,6,1" << 0 << false << speed_t(B4800) << 0u << 0u << uint(CS6 | PARENB);
+    QTest::newRow("5 data bits, odd, XON/XOFF")
+        << "300,O,5,1" << 1 << false << speed_t(B300) << uint(PARODD) << sw << uint(CS5 | PARENB);
     // No 1.5 on Linux: two stop bits, which a UART sends as 1.5 with 5 data bits.
     QTest::newRow("1.5 stop bits")
-        << "2400,N,5,1.5" << 0 << false << speed_t(B2400) << uint(CSTOPB) << 0u;
-    QTest::newRow("fast") << "115200,N,8,1" << 0 << false << speed_t(B115200) << 0u << 0u;
+        << "2400,N,5,1.5" << 0 << false << speed_t(B2400) << uint(CSTOPB) << 0u << uint(CS5);
+    QTest::newRow("fast") << "115200,N,8,1" << 0 << false << speed_t(B115200) << 0u << 0u
+                          << uint(CS8);
 }
 
 void SerialPortTest::lineSettings() {
@@ -269,6 +307,7 @@ void SerialPortTest::lineSettings() {
     QFETCH(speed_t, speed);
     QFETCH(uint, cflags);
     QFETCH(uint, iflags);
+    QFETCH(uint, framing);
 
     // Set before open: kept and applied at Open. Modem lines fail on a pty, quietly.
     QtSerialPort port(Ini());
@@ -284,6 +323,7 @@ void SerialPortTest::lineSettings() {
     QCOMPARE(cfgetospeed(&tio), speed);
     QCOMPARE(uint(tio.c_cflag & (CSTOPB | PARODD | CMSPAR | CRTSCTS)), cflags);
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), iflags);
+    QCOMPARE(uint(Framing()), framing);
 
     // And the port still carries data.
     port.Write("AT\r");
@@ -302,21 +342,25 @@ void SerialPortTest::changesWhileOpenApplyAtOnce() {
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
     QCOMPARE(uint(tio.c_cflag & (PARODD | CSTOPB)), uint(PARODD | CSTOPB));
+    QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
 
     // A rejected string changes nothing.
     QVERIFY(!port.SetSettings("1200,O,9,1"));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
     QCOMPARE(uint(tio.c_cflag & (PARODD | CSTOPB)), uint(PARODD | CSTOPB));
+    QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
 
     port.SetHandshaking(3);
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(uint(tio.c_cflag & CRTSCTS), uint(CRTSCTS));
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), uint(IXON | IXOFF));
+    QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
     // New line settings keep the combined handshake.
     QVERIFY(port.SetSettings("2400,N,8,1"));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), uint(IXON | IXOFF));
+    QCOMPARE(uint(Framing()), uint(CS8));
     port.SetRtsEnable(true);
     port.SetRtsEnable(false);
 
@@ -331,6 +375,99 @@ void SerialPortTest::changesWhileOpenApplyAtOnce() {
 
     port.Write("AT\r");
     QCOMPARE(pty_->Read(3), QByteArray("AT\r"));
+}
+
+void SerialPortTest::closingSendsWhatWasWritten_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close") << "close";
+    QTest::newRow("Open again") << "open";
+    QTest::newRow("destructor") << "destroy";
+}
+
+void SerialPortTest::closingSendsWhatWasWritten() {
+    QFETCH(QString, how);
+    auto port = std::make_unique<QtSerialPort>(Ini());
+    QVERIFY(port->SetCommPort(2));
+    QVERIFY(port->SetSettings("2400,N,8,1"));
+    QCOMPARE(port->Open(), OpenResult::Opened);
+
+    // As on a cancel during a pause: the next command is written and the port closed before
+    // the event loop runs again.
+    port->Write("ATDT#;\r");
+    port->Write(QString::fromUtf8("ATDT12345*#;\rü"));
+    if (how == "close") {
+        port->Close();
+        QVERIFY(!port->IsOpen());
+    } else if (how == "open") {
+        QCOMPARE(port->Open(), OpenResult::Opened);
+    } else {
+        port.reset();
+    }
+    QCOMPARE(pty_->Read(21, 2000), QByteArray("ATDT#;\rATDT12345*#;\r\xfc"));
+}
+
+void SerialPortTest::blockedLineDoesNotHoldTheClose_data() {
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<int>("releaseAfterMs");  // when the modem sends XON; -1 never
+    QTest::addColumn<QByteArray>("received");
+
+    QTest::newRow("XON/XOFF, let go") << 1 << 300 << QByteArray("ATH0\r");
+    QTest::newRow("both, let go") << 3 << 300 << QByteArray("ATH0\r");
+    QTest::newRow("XON/XOFF, held") << 1 << -1 << QByteArray();
+    QTest::newRow("both, held") << 3 << -1 << QByteArray();
+}
+
+void SerialPortTest::blockedLineDoesNotHoldTheClose() {
+    QFETCH(int, handshaking);
+    QFETCH(int, releaseAfterMs);
+    QFETCH(QByteArray, received);
+
+    QtSerialPort port(Ini());
+    QVERIFY(port.SetCommPort(2));
+    QVERIFY(port.SetSettings("9600,N,8,1"));
+    port.SetHandshaking(handshaking);
+    QCOMPARE(port.Open(), OpenResult::Opened);
+
+    // The modem stops the line; what is written now stays with us.
+    QCOMPARE(pty_->Write(QByteArray(1, Xoff)), 1);
+    QTest::qWait(50);
+    port.Write("ATH0\r");
+    QVERIFY(!Pump([] { return false; }, 200));
+    QCOMPARE(pty_->Read(1, 100), QByteArray());
+
+    std::thread modem([&] {
+        if (releaseAfterMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
+            pty_->Write(QByteArray(1, Xon));
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    port.Close();
+    const qint64 closingMs = t.elapsed();
+    modem.join();
+    QVERIFY(!port.IsOpen());
+    // One second for the modem to let go, plus the command's few milliseconds on the line.
+    QVERIFY2(closingMs < 2000, qPrintable(QString::number(closingMs)));
+    // What could not go out is gone, not sent after the port closed.
+    QCOMPARE(pty_->Read(received.size() + 1, 500), received);
+}
+
+void SerialPortTest::vanishedDeviceClosesAtOnce() {
+    QtSerialPort port(Ini());
+    QVERIFY(port.SetCommPort(2));
+    port.SetHandshaking(1);
+    QCOMPARE(port.Open(), OpenResult::Opened);
+    QCOMPARE(pty_->Write(QByteArray(1, Xoff)), 1);
+    QTest::qWait(50);
+    port.Write("ATH0\r");
+    // Unplugged before the event loop noticed: nothing can be sent, so nothing is waited for.
+    pty_->CloseMaster();
+    QElapsedTimer t;
+    t.start();
+    port.Close();
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!port.IsOpen());
 }
 
 void SerialPortTest::floodingDeviceIsHeldBackNotLost() {
