@@ -19,14 +19,17 @@ class SingleInstance : public QObject {
     // which has then been asked to come to the front.
     bool Claim();
 
-    // $XDG_RUNTIME_DIR/rufblitz.instance, or rufblitz-<uid>.instance in the temp directory.
+    // rufblitz.instance in a directory of the user's own: $XDG_RUNTIME_DIR when it is theirs,
+    // else runtime-<user name> in the temp directory, else rufblitz in the cache directory
+    // ($XDG_CACHE_HOME or ~/.cache); the last two made 0700 when missing and used only when
+    // they are real directories of the user's with mode 0700. Empty when none can be had.
     static QString SocketPath();
 
   signals:
     void ActivationRequested();
 
   private:
-    bool AskRunningCopy();
+    bool AskRunningCopy(const QString& path);
     void OnConnection();
 
     QLocalServer* server_ = nullptr;

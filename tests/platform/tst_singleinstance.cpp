@@ -1,22 +1,112 @@
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/singleinstance.h"
+#include "support/foreignuser.h"
 
 using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+QStringList g_warnings;
+
+void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        g_warnings << text;
+    }
+}
+
+struct stat Lstat(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        st.st_mode = 0;
+    }
+    return st;
+}
+
+// A real directory of ours that nobody else may enter.
+bool IsPrivateDirectory(const QString& path) {
+    const struct stat st = Lstat(path);
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+QString UserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+// No session: no XDG_RUNTIME_DIR, a temp directory and a home of the test's own.
+class NoSession {
+  public:
+    NoSession() {
+        QDir(base_.path()).mkpath("tmp");
+        QDir(base_.path()).mkpath("home");
+        saved_ = {{"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR")},
+                  {"XDG_CACHE_HOME", qgetenv("XDG_CACHE_HOME")},
+                  {"TMPDIR", qgetenv("TMPDIR")},
+                  {"HOME", qgetenv("HOME")}};
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("TMPDIR", QFile::encodeName(Temp()));
+        qputenv("HOME", QFile::encodeName(Home()));
+    }
+    ~NoSession() {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    }
+    QString Temp() const { return base_.filePath("tmp"); }
+    QString Home() const { return base_.filePath("home"); }
+    QString Base() const { return base_.path(); }
+    // Where a copy goes without a session, and where it goes when that place is not its own.
+    QString RuntimeFallback() const { return Temp() + "/runtime-" + UserName(); }
+    QString HomeFallback() const { return Home() + "/.cache/rufblitz"; }
+    // The name earlier versions used, shared by everybody in the temp directory.
+    QString OldSharedName() const {
+        return Temp() + QStringLiteral("/rufblitz-%1.instance").arg(::getuid());
+    }
+
+  private:
+    QTemporaryDir base_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+bool MakeFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+}  // namespace
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase() { qInstallMessageHandler(RecordWarnings); }
     void init() {
+        g_warnings.clear();
         runtime_ = std::make_unique<QTemporaryDir>();
         qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    }
+    void cleanup() {
+        // Not even Qt's note about a missing XDG_RUNTIME_DIR.
+        QCOMPARE(g_warnings.join("\n"), QString());
     }
 
     void secondCopyAsksTheFirstToComeForward() {
@@ -30,6 +120,7 @@ class SingleInstanceTest : public QObject {
         // Only the owner may reach the socket.
         const QFileInfo socket(SingleInstance::SocketPath());
         QVERIFY(socket.exists());
+        QCOMPARE(socket.path(), runtime_->path());
         QCOMPARE(socket.permissions() &
                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
@@ -66,9 +157,195 @@ class SingleInstanceTest : public QObject {
         QCOMPARE(activated.count(), 0);
     }
 
+    void runtimeDirectoryMustBeOurs_data();
+    void runtimeDirectoryMustBeOurs();
+    void withoutSessionAPlaceOfOurOwn_data();
+    void withoutSessionAPlaceOfOurOwn();
+    void foreignThingsInsideAreNotTrusted_data();
+    void foreignThingsInsideAreNotTrusted();
+
   private:
     std::unique_ptr<QTemporaryDir> runtime_;
 };
+
+void SingleInstanceTest::runtimeDirectoryMustBeOurs_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("ours") << "own" << true;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("another user's") << "foreign" << false;
+}
+
+void SingleInstanceTest::runtimeDirectoryMustBeOurs() {
+    QFETCH(QString, what);
+    QFETCH(bool, used);
+    NoSession session;
+    QString runtime = session.Base() + "/run";
+    if (what == "foreign" && !WhyNoOtherUser().isEmpty()) {
+        // Without root the root directory is another user's, and one we may not write to.
+        runtime = "/";
+        if (Lstat(runtime).st_uid == ::geteuid()) {
+            QSKIP(qPrintable(WhyNoOtherUser()));
+        }
+    } else if (what == "own" || what == "foreign") {
+        QVERIFY(QDir().mkdir(runtime));
+    } else if (what == "file") {
+        QVERIFY(MakeFile(runtime));
+    }
+    if (what == "foreign" && WhyNoOtherUser().isEmpty()) {
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0777) == 0);
+        QVERIFY(GiveToOtherUser(runtime));
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    SingleInstance first;
+    QVERIFY(first.Claim());
+    const QString socket = SingleInstance::SocketPath();
+    QCOMPARE(QFileInfo(socket).path(), used ? runtime : session.RuntimeFallback());
+    QCOMPARE(Lstat(socket).st_uid, ::geteuid());
+    SingleInstance second;
+    QVERIFY(!second.Claim());
+}
+
+void SingleInstanceTest::withoutSessionAPlaceOfOurOwn_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<bool>("inHome");  // false: in the temp directory
+
+    QTest::newRow("nothing there yet") << "none" << false << false;
+    QTest::newRow("ours, open to all") << "own 0755" << false << false;
+    QTest::newRow("a symlink to a folder of ours") << "symlink" << false << true;
+    QTest::newRow("a file of ours") << "own file" << false << true;
+    QTest::newRow("another user's folder, a copy inside") << "foreign dir" << true << true;
+    QTest::newRow("another user's server there") << "foreign socket" << true << true;
+    QTest::newRow("another user's file there") << "foreign file" << true << true;
+    QTest::newRow("another user's server at the shared name")
+        << "old foreign socket" << true << false;
+    QTest::newRow("another user's file at the shared name") << "old foreign file" << true << false;
+}
+
+// With no XDG_RUNTIME_DIR, the first copy listens in a folder of its own in the temp directory;
+// what another user put there neither stops it nor lets a second copy run beside it.
+void SingleInstanceTest::withoutSessionAPlaceOfOurOwn() {
+    QFETCH(QString, setup);
+    QFETCH(bool, otherUser);
+    QFETCH(bool, inHome);
+    if (otherUser && !WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    NoSession session;
+    const QString fallback = session.RuntimeFallback();
+    const QString elsewhere = session.Base() + "/elsewhere";
+    std::unique_ptr<OtherUsersServer> theirs;
+    if (setup == "own 0755") {
+        QVERIFY(QDir().mkdir(fallback));
+        QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0755) == 0);
+    } else if (setup == "symlink") {
+        QVERIFY(QDir().mkdir(elsewhere));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+        QVERIFY(QFile::link(elsewhere, fallback));
+    } else if (setup == "own file" || setup == "foreign file") {
+        QVERIFY(MakeFile(fallback));
+    } else if (setup == "foreign dir") {
+        QVERIFY(QDir().mkdir(fallback));
+        QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+        theirs = std::make_unique<OtherUsersServer>(fallback + "/rufblitz.instance");
+        QVERIFY(theirs->IsListening());
+    } else if (setup == "foreign socket") {
+        theirs = std::make_unique<OtherUsersServer>(fallback);
+        QVERIFY(theirs->IsListening());
+    } else if (setup == "old foreign socket") {
+        theirs = std::make_unique<OtherUsersServer>(session.OldSharedName());
+        QVERIFY(theirs->IsListening());
+    } else if (setup == "old foreign file") {
+        QVERIFY(MakeFile(session.OldSharedName()));
+        QVERIFY(GiveToOtherUser(session.OldSharedName()));
+    }
+    if (setup == "foreign dir" || setup == "foreign file") {
+        QVERIFY(GiveToOtherUser(fallback));
+    }
+    const struct stat before = Lstat(fallback);
+
+    SingleInstance first;
+    QVERIFY(first.Claim());
+    QSignalSpy activated(&first, &SingleInstance::ActivationRequested);
+    const QString socket = SingleInstance::SocketPath();
+    const QString dir = inHome ? session.HomeFallback() : fallback;
+    QCOMPARE(QFileInfo(socket).path(), dir);
+    QVERIFY(IsPrivateDirectory(dir));
+    const struct stat listening = Lstat(socket);
+    QVERIFY(S_ISSOCK(listening.st_mode));
+    QCOMPARE(listening.st_uid, ::geteuid());
+
+    SingleInstance second;
+    QVERIFY(!second.Claim());
+    QVERIFY(activated.wait(2000) || activated.count() == 1);
+
+    if (inHome) {
+        // What lies at the temp name is left as it was, and nothing of ours went into it.
+        const struct stat after = Lstat(fallback);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(!QFileInfo::exists(elsewhere + "/rufblitz.instance"));
+        QVERIFY(!QFileInfo::exists(elsewhere + "/rufblitz.instance.lock"));
+    }
+}
+
+void SingleInstanceTest::foreignThingsInsideAreNotTrusted_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("another user's server on our socket file") << "server";
+    QTest::newRow("another user's server and socket file") << "server and file";
+    QTest::newRow("another user's file at the socket") << "file";
+    QTest::newRow("another user's lock file, held") << "lock";
+}
+
+// Inside our own folder, a socket or lock file that is not ours is not taken for a copy of ours.
+void SingleInstanceTest::foreignThingsInsideAreNotTrusted() {
+    QFETCH(QString, setup);
+    if (!WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    const QString path = SingleInstance::SocketPath();
+    const QString lockPath = path + ".lock";
+    std::unique_ptr<OtherUsersServer> theirs;
+    if (setup == "server" || setup == "server and file") {
+        theirs = std::make_unique<OtherUsersServer>(path, setup == "server and file");
+        QVERIFY(theirs->IsListening());
+    } else if (setup == "file") {
+        QVERIFY(MakeFile(path));
+        QVERIFY(GiveToOtherUser(path));
+    } else {
+        // As a live process holds it: this one's pid, name and host.
+        QByteArray content;
+        {
+            QLockFile live(lockPath);
+            QVERIFY(live.tryLock(0));
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        QVERIFY(GiveToOtherUser(lockPath));
+    }
+
+    SingleInstance first;
+    QVERIFY(first.Claim());
+    QSignalSpy activated(&first, &SingleInstance::ActivationRequested);
+    const struct stat listening = Lstat(path);
+    QVERIFY(S_ISSOCK(listening.st_mode));
+    QCOMPARE(listening.st_uid, ::geteuid());
+    const struct stat lock = Lstat(lockPath);
+    QVERIFY(lock.st_mode == 0 || lock.st_uid == ::geteuid());
+
+    SingleInstance second;
+    QVERIFY(!second.Claim());
+    QVERIFY(activated.wait(2000) || activated.count() == 1);
+}
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
 #include "tst_singleinstance.moc"
