@@ -736,13 +736,20 @@ class TestStart : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("dead keys") << false << false << "âé" << "12" << true;
-        QTest::newRow("dead keys over the selection") << false << true << "ê" << "12" << true;
-        QTest::newRow("composed digit") << false << false << "3" << "123" << false;
-        QTest::newRow("composed digit over the selection") << false << true << "3" << "3" << false;
-        QTest::newRow("composed lower-case u") << false << false << "u" << "12" << true;
-        QTest::newRow("dropped letters") << true << false << "abc" << "12" << true;
-        QTest::newRow("dropped message") << true << false << "(0)-U" << "12(0)-U" << false;
+        QTest::newRow("dead keys") << false << false << "âé"
+                                   << "12" << true;
+        QTest::newRow("dead keys over the selection") << false << true << "ê"
+                                                      << "12" << true;
+        QTest::newRow("composed digit") << false << false << "3"
+                                        << "123" << false;
+        QTest::newRow("composed digit over the selection") << false << true << "3"
+                                                           << "3" << false;
+        QTest::newRow("composed lower-case u") << false << false << "u"
+                                               << "12" << true;
+        QTest::newRow("dropped letters") << true << false << "abc"
+                                         << "12" << true;
+        QTest::newRow("dropped message") << true << false << "(0)-U"
+                                         << "12(0)-U" << false;
     }
     void composedTextObeysTheKeyFilter() {
         QFETCH(bool, dropped);
