@@ -525,17 +525,25 @@ void FrmSendenTest::controlCharactersNeverReachTheModem_data() {
 
     const QString tail = QStringLiteral(" enthält ein Steuerzeichen! Der Ruf wird nicht gesendet.");
     // A CR in the number made the rest a command of its own (auto-answer).
-    QTest::newRow("number") << "number" << "\rATS0=1" << false << "Die Rufnummer" + tail;
-    QTest::newRow("message") << "message" << "12\x1b" << false << "Die Nachricht" + tail;
-    QTest::newRow("Initstring") << "Initstring" << "ATX4\003DT" << false
+    QTest::newRow("number") << "number"
+                            << "\rATS0=1" << false << "Die Rufnummer" + tail;
+    QTest::newRow("message") << "message"
+                             << "12\x1b" << false << "Die Nachricht" + tail;
+    QTest::newRow("Initstring") << "Initstring"
+                                << "ATX4\003DT" << false
                                 << "Der Initstring der Grundeinstellungen" + tail;
-    QTest::newRow("Rufnummer") << "Rufnummer" << "0168\1771" << false
+    QTest::newRow("Rufnummer") << "Rufnummer"
+                               << "0168\1771" << false
                                << "Die SCALL-Rufnummer der Grundeinstellungen" + tail;
-    QTest::newRow("UmbNummer") << "UmbNummer" << "01680\n" << true
-                               << "Die Umbuchungsrufnummer der Grundeinstellungen" + tail;
-    QTest::newRow("own number") << "own" << "123\t567" << true << "Die Empfängernummer" + tail;
-    QTest::newRow("password") << "password" << "9\r87" << true << "Das Paßwort" + tail;
-    QTest::newRow("postal code") << "postal" << "1\r345" << true << "Die Postleitzahl" + tail;
+    QTest::newRow("UmbNummer") << "UmbNummer"
+                               << "01680\n"
+                               << true << "Die Umbuchungsrufnummer der Grundeinstellungen" + tail;
+    QTest::newRow("own number") << "own"
+                                << "123\t567" << true << "Die Empfängernummer" + tail;
+    QTest::newRow("password") << "password"
+                              << "9\r87" << true << "Das Paßwort" + tail;
+    QTest::newRow("postal code") << "postal"
+                                 << "1\r345" << true << "Die Postleitzahl" + tail;
 }
 
 void FrmSendenTest::controlCharactersNeverReachTheModem() {
