@@ -13,7 +13,7 @@
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;

@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "shell/program.h"
 
 int main(int argc, char** argv) {
     return rufblitz::RunProgram(argc, argv);

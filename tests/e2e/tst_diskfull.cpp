@@ -25,7 +25,7 @@
 #include "support/modemsim.h"
 #include "support/process.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;

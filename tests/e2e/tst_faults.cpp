@@ -17,7 +17,7 @@
 #include "support/forwardingport.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 #include "transmission/modemreplies.h"
 
 using namespace rufblitz;

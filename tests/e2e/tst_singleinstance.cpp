@@ -13,8 +13,8 @@
 
 #include "common/programstate.h"
 #include "platform/singleinstance.h"
-#include "shell/start.h"
-#include "shell/startup.h"
+#include "shell/hauptform.h"
+#include "shell/program.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/foreignuser.h"

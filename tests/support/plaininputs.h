@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 namespace rufblitz::test {
 

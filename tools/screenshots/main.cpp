@@ -10,20 +10,20 @@
 
 #include "common/programstate.h"
 #include "common/resources.h"
-#include "dialogs/empfaeng.h"
+#include "dialogs/frmempfaenger.h"
 #include "dialogs/frminfo.h"
-#include "dialogs/frmlogda.h"
-#include "dialogs/frmumbuc.h"
-#include "dialogs/option.h"
-#include "shell/frmgrupp.h"
-#include "shell/start.h"
-#include "shell/startup.h"
+#include "dialogs/frmlogdatei.h"
+#include "dialogs/frmumbuchen.h"
+#include "dialogs/frmoptionen.h"
+#include "dialogs/frmgruppe.h"
+#include "shell/hauptform.h"
+#include "shell/program.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;

@@ -8,7 +8,7 @@
 
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "dialogs/option.h"
+#include "dialogs/frmoptionen.h"
 #include "platform/help.h"
 #include "platform/profile.h"
 #include "storage/settings.h"
@@ -492,4 +492,4 @@ void OptionTest::windowMovesByCaptionedFramesOnly() {
 }
 
 QTEST_MAIN(OptionTest)
-#include "tst_option.moc"
+#include "tst_frmoptionen.moc"

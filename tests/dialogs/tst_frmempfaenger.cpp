@@ -16,7 +16,7 @@
 #include "common/inputrules.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "dialogs/empfaeng.h"
+#include "dialogs/frmempfaenger.h"
 #include "platform/help.h"
 #include "storage/recipients.h"
 #include "support/dialogsupport.h"
@@ -729,4 +729,4 @@ void TestEmpfaeng::help_topics() {
 }
 
 QTEST_MAIN(TestEmpfaeng)
-#include "tst_empfaeng.moc"
+#include "tst_frmempfaenger.moc"

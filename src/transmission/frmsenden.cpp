@@ -1,4 +1,4 @@
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 #include <QEvent>
 #include <QFrame>

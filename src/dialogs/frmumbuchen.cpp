@@ -1,4 +1,4 @@
-#include "dialogs/frmumbuc.h"
+#include "dialogs/frmumbuchen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,7 +15,7 @@
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 namespace rufblitz {
 

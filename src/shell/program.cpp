@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include "platform/helpviewer.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
-#include "shell/start.h"
+#include "shell/hauptform.h"
 #include "storage/settings.h"
 
 namespace rufblitz {

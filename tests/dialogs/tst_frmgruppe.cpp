@@ -16,7 +16,7 @@
 #include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/progman.h"
-#include "shell/frmgrupp.h"
+#include "dialogs/frmgruppe.h"
 #include "support/desktopentry.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
@@ -565,4 +565,4 @@ void FrmGruppeTest::programInRootDirectory() {
 }
 
 QTEST_MAIN(FrmGruppeTest)
-#include "tst_frmgrupp.moc"
+#include "tst_frmgruppe.moc"

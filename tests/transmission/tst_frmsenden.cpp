@@ -21,7 +21,7 @@
 #include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -805,4 +805,4 @@ void FrmSendenTest::pointerAndDragDuringCall() {
 }
 
 QTEST_MAIN(FrmSendenTest)
-#include "tst_frmsende.moc"
+#include "tst_frmsenden.moc"

@@ -1,4 +1,4 @@
-#include "dialogs/empfaeng.h"
+#include "dialogs/frmempfaenger.h"
 
 #include <QAction>
 #include <QApplication>

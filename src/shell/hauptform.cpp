@@ -1,4 +1,4 @@
-#include "shell/start.h"
+#include "shell/hauptform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,15 +22,15 @@
 #include "common/programstate.h"
 #include "common/recipientorder.h"
 #include "common/windowhelpers.h"
-#include "dialogs/empfaeng.h"
+#include "dialogs/frmempfaenger.h"
 #include "dialogs/frminfo.h"
-#include "dialogs/frmlogda.h"
-#include "dialogs/frmumbuc.h"
-#include "dialogs/option.h"
-#include "shell/frmgrupp.h"
-#include "shell/startup.h"
+#include "dialogs/frmlogdatei.h"
+#include "dialogs/frmumbuchen.h"
+#include "dialogs/frmoptionen.h"
+#include "dialogs/frmgruppe.h"
+#include "shell/program.h"
 #include "storage/recipients.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 namespace rufblitz {
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "dialogs/frmlogda.h"
+#include "dialogs/frmlogdatei.h"
 
 #include <QAction>
 #include <QApplication>

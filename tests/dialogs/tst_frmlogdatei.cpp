@@ -13,7 +13,7 @@
 
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "dialogs/frmlogda.h"
+#include "dialogs/frmlogdatei.h"
 #include "platform/help.h"
 #include "storage/log.h"
 #include "support/dialogsupport.h"
@@ -409,4 +409,4 @@ void TestFrmLogDat::help_topics() {
 }
 
 QTEST_MAIN(TestFrmLogDat)
-#include "tst_frmlogda.moc"
+#include "tst_frmlogdatei.moc"

@@ -13,7 +13,7 @@
 #include "support/plaininputs.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
-#include "transmission/frmsende.h"
+#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -156,4 +156,4 @@ void FrmSendenModemSimTest::reRegistration() {
 }
 
 QTEST_MAIN(FrmSendenModemSimTest)
-#include "tst_frmsende_modemsim.moc"
+#include "tst_frmsenden_modemsim.moc"

@@ -1,4 +1,4 @@
-#include "shell/frmgrupp.h"
+#include "dialogs/frmgruppe.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 
 #include "common/programstate.h"
 #include "common/windowhelpers.h"
-#include "dialogs/frmumbuc.h"
+#include "dialogs/frmumbuchen.h"
 #include "storage/log.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
@@ -337,4 +337,4 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
 }
 
 QTEST_MAIN(FrmUmbuchenTest)
-#include "tst_frmumbuc.moc"
+#include "tst_frmumbuchen.moc"

@@ -1,4 +1,4 @@
-#include "dialogs/option.h"
+#include "dialogs/frmoptionen.h"
 
 #include <QComboBox>
 #include <QEvent>

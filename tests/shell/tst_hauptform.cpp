@@ -24,8 +24,8 @@
 #include "common/windowhelpers.h"
 #include "platform/help.h"
 #include "platform/paths.h"
-#include "shell/start.h"
-#include "shell/startup.h"
+#include "shell/hauptform.h"
+#include "shell/program.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/scriptedport.h"
@@ -906,4 +906,4 @@ class TestStart : public QObject {
 };
 
 QTEST_MAIN(TestStart)
-#include "tst_start.moc"
+#include "tst_hauptform.moc"
