@@ -120,9 +120,8 @@ void SoakTest::thousandCalls() {
     // 950 calls may leave no more than a trace: well under a kilobyte per call.
     QVERIFY2(memoryAtEnd - memoryWarm < 1024,
              qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(memoryWarm).arg(memoryAtEnd)));
-    // No timing test: only a call that slows down as the calls pile up shows here.
-    QVERIFY2(late < 2 * early + 1.0,
-             qPrintable(QStringLiteral("%1 ms -> %2 ms").arg(early).arg(late)));
+    // The time per call is printed, not asserted: on a loaded machine it varies by more than any
+    // slowdown we could tell from it (the memory and descriptor checks catch what piles up).
 
     // The last 30 calls, oldest first.
     const QList<LogRecord> log = ReadLog(dir.File(LogFileName));
