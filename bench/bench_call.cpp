@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
                           PauseRufSeconds + 2 * state.Pauses.P2;
     const double expected = pauses + (DialDelayMs + tones * ToneDelayMs) / 1000.0;
 
-    FrmSenden window(state);
+    FrmSenden window(state, main.Page());
     QElapsedTimer wall;
     const double cpuStart = CpuSeconds();
     wall.start();
@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpuSeconds = CpuSeconds() - cpuStart;
 
-    if (state.OutcomeText != QStringLiteral("Funkruf wurde angenommen")) {
+    if (state.LastOutcome != CallOutcome::Accepted) {
         std::fprintf(stderr, "bench_call: the call failed: %s\n",
-                     state.OutcomeText.toUtf8().constData());
+                     state.OutcomeText().toUtf8().constData());
         return 1;
     }
     std::printf("call_wall_s=%.3f\n", wallSeconds);

@@ -2,26 +2,25 @@
 
 #include <QString>
 
-class QMenu;
 class QWidget;
 
 namespace rufblitz {
 
 class EditMenu;
 
-// What the other windows read from and write to the main window.
+// What the dialogs read from and write to the main window.
 class MainWindowLink {
   public:
     virtual ~MainWindowLink() = default;
 
     virtual QWidget* Window() = 0;
-    // Texts of cboName, txtEmpfängernummer and txtNachricht.
+    // The chosen recipient's name (cboName), empty when none is chosen.
     virtual QString RecipientName() const = 0;
-    virtual QString PagerNumber() const = 0;
-    virtual QString MessageText() const = 0;
+    // Empties the message box (txtNachricht).
     virtual void ClearMessage() = 0;
-    // The tag of lblErgebnis: "Hauptform" or "frmSenden".
-    virtual void SetResultTag(const QString& tag) = 0;
+    // A transmission window has closed: the send button shows its outcome when it next gets
+    // the focus.
+    virtual void TransmissionWindowClosed() = 0;
     // The status line txtStatus.
     virtual void SetStatusText(const QString& text) = 0;
     // The Edit menu, also used as a popup by the recipient book and the log viewer.

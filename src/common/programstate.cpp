@@ -18,6 +18,10 @@ ProgramState::ProgramState()
 
 ProgramState::~ProgramState() = default;
 
+QString ProgramState::OutcomeText() const {
+    return LastOutcome ? OutcomeTextFor(*LastOutcome) : QString();
+}
+
 // A program directory copied from Windows may spell the names in any case; the file found is
 // read and rewritten under its own name, and only a new file gets the canonical one.
 QString ProgramState::IniPath() const {

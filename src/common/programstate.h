@@ -3,7 +3,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "common/calloutcome.h"
 #include "platform/clock.h"
 #include "platform/eventpump.h"
 #include "platform/help.h"
@@ -18,13 +20,6 @@ class MainWindowLink;
 inline const QString VersionString = QStringLiteral("Rufblitz 1.20_19.06.1995");
 // "Rufblitz 1.20": the part before the first "_", the main window's title.
 QString ProductAndVersion();
-
-inline const QString Ja = QStringLiteral("ja");
-inline const QString Nein = QStringLiteral("nein");
-// "ja"/"nein" flags count as set only when they equal "ja".
-inline bool IsSet(const QString& flag) {
-    return flag == Ja;
-}
 
 // Fixed pauses of the call sequences, in seconds. The program always uses these values; tests
 // that need hundreds of calls in one run may shorten them.
@@ -43,13 +38,21 @@ struct ProgramState {
     ProgramState& operator=(const ProgramState&) = delete;
 
     rufblitz::Settings Settings;
-    QString OutcomeText;
-    int CancelRequested = 0;
+    // How the last call ended; none before the first one. Its German text is OutcomeText().
+    std::optional<CallOutcome> LastOutcome;
+    QString OutcomeText() const;
+    // The user pressed the transmission window's cancel button; the next reply wait sees it.
+    bool CancelRequested = false;
+    // What the modem sent during the current reply wait, its echo included.
     QString ResponseBuffer;
-    QString ReRegistrationMode;
-    QString LogNumberAsName;
+    // While the re-registration dialog hands its call to the transmission window.
+    bool ReRegistrationMode = false;
+    // The log names the running call by its number (CallNumber) instead of a recipient.
+    bool LogNumberAsName = false;
+    // The pager number of the running call (the user's own one for a re-registration).
     QString CallNumber;
     LogRecord CurrentLogRecord;
+    // The group list Program Manager gave when the icon dialog opened.
     QString GroupListText;
 
     // Where the three data files and the help file lie.

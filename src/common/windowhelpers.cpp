@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/console.h"
 #include "common/mainwindowlink.h"
 #include "common/programstate.h"
 
@@ -349,8 +350,7 @@ void SelectAllText() {
 QMessageBox::StandardButton ShowMessage(ProgramState& state, QWidget* parent, const QString& text,
                                         MsgIcon icon, MsgButtons buttons) {
     if (state.Headless) {
-        std::fprintf(stderr, "Rufblitz: %s\n", text.toUtf8().constData());
-        std::fflush(stderr);
+        TellOnConsole(text);
         return buttons == MsgButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
     }
     QMessageBox box(parent);

@@ -124,16 +124,6 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
 
 FrmUmbuchen::~FrmUmbuchen() = default;
 
-QString FrmUmbuchen::OwnNumberText() const {
-    return txtSCALLNummer_->text();
-}
-QString FrmUmbuchen::PasswordText() const {
-    return txtLegitimation_->text();
-}
-QString FrmUmbuchen::PostalCodeText() const {
-    return txtPLZ_->text();
-}
-
 bool FrmUmbuchen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && (watched == txtSCALLNummer_ || watched == txtPLZ_)) {
         SelectAllText();
@@ -181,10 +171,13 @@ void FrmUmbuchen::ReRegister() {
         return;
     }
     state_.ResponseBuffer.clear();
-    state_.ReRegistrationMode = Ja;
+    state_.ReRegistrationMode = true;
     {
-        // The call reads this dialog's boxes while it runs, so the dialog stays open beneath it.
-        FrmSenden call(state_, this, this);
+        // The dialog stays open beneath the call, as its boxes still show what is sent.
+        FrmSenden call(state_,
+                       ReRegistrationRequest{txtSCALLNummer_->text(), txtLegitimation_->text(),
+                                             txtPLZ_->text()},
+                       this);
         call.exec();
     }
     accept();
@@ -204,9 +197,9 @@ void FrmUmbuchen::ReRegister() {
 
 void FrmUmbuchen::done(int result) {
     if (state_.Main != nullptr) {
-        state_.Main->SetStatusText(state_.OutcomeText);
+        state_.Main->SetStatusText(state_.OutcomeText());
     }
-    state_.ReRegistrationMode = Nein;
+    state_.ReRegistrationMode = false;
     QDialog::done(result);
 }
 

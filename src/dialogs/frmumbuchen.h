@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include "transmission/frmsenden.h"
-
 class QLineEdit;
 class QPushButton;
 
@@ -12,17 +10,13 @@ namespace rufblitz {
 struct ProgramState;
 
 // The re-registration dialog frmUmbuchen, shown modally by the main window. It starts the
-// re-registration call in the transmission window and closes itself when the call is over.
-// The transmission window reads the three boxes through ReRegistrationInputs.
-class FrmUmbuchen : public QDialog, public ReRegistrationInputs {
+// re-registration call with its three boxes in the transmission window and closes itself when
+// the call is over.
+class FrmUmbuchen : public QDialog {
     Q_OBJECT
   public:
     FrmUmbuchen(ProgramState& state, QWidget* parent = nullptr);
     ~FrmUmbuchen() override;
-
-    QString OwnNumberText() const override;
-    QString PasswordText() const override;
-    QString PostalCodeText() const override;
 
     // Every way of closing ends here: the main window shows the last outcome, and the next
     // transmission is a page again.

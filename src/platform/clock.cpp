@@ -19,15 +19,4 @@ qint64 SystemClock::MonotonicMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-SimulatedClock::SimulatedClock(const QDateTime& start) : now_(start) {}
-
-void SimulatedClock::Advance(qint64 milliseconds) {
-    now_ = now_.addMSecs(milliseconds);
-    elapsedMs_ += milliseconds;
-}
-
-void SimulatedClock::Set(const QDateTime& now) {
-    now_ = now;
-}
-
 }  // namespace rufblitz

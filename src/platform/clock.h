@@ -25,25 +25,4 @@ class SystemClock final : public Clock {
     qint64 MonotonicMs() const override;
 };
 
-// Simulated time for tests: it moves only when told to.
-class SimulatedClock final : public Clock {
-  public:
-    explicit SimulatedClock(const QDateTime& start = QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
-    QDateTime LocalTime() const override { return now_; }
-    qint64 MonotonicMs() const override { return elapsedMs_; }
-
-    // Time passes: both clocks move on.
-    void Advance(qint64 milliseconds);
-    // The wall clock is set to `now` (by hand, by time synchronisation, a daylight-saving
-    // change); elapsed time does not move.
-    void Set(const QDateTime& now);
-    // Milliseconds that have passed since the clock was created; handy for asserting pauses.
-    qint64 ElapsedMs() const { return elapsedMs_; }
-    QDateTime Exact() const { return now_; }
-
-  private:
-    QDateTime now_;
-    qint64 elapsedMs_ = 0;
-};
-
 }  // namespace rufblitz

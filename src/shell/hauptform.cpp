@@ -23,11 +23,12 @@
 #include "common/recipientorder.h"
 #include "common/windowhelpers.h"
 #include "dialogs/frmempfaenger.h"
+#include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
 #include "dialogs/frmlogdatei.h"
-#include "dialogs/frmumbuchen.h"
 #include "dialogs/frmoptionen.h"
-#include "dialogs/frmgruppe.h"
+#include "dialogs/frmumbuchen.h"
+#include "platform/text.h"
 #include "shell/program.h"
 #include "storage/recipients.h"
 #include "transmission/frmsenden.h"
@@ -35,9 +36,6 @@
 namespace rufblitz {
 
 namespace {
-
-const QString TagHauptform = QStringLiteral("Hauptform");
-const QString TagFrmSenden = QStringLiteral("frmSenden");
 
 QLabel* AddBlueLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
                      int top, int width, int height) {
@@ -174,10 +172,6 @@ void Hauptform::BuildWindow() {
     txtStatus_->setText(QStringLiteral("Rufblitz"));
     ApplyGrey(txtStatus_);
 
-    lblErgebnis_ = new QLabel(client);
-    lblErgebnis_->setObjectName(QStringLiteral("lblErgebnis"));
-    lblErgebnis_->setVisible(false);
-
     setTabOrder(cboName_, txtNachricht_);
     setTabOrder(txtNachricht_, cmdSenden_);
     setTabOrder(cmdSenden_, txtStatus_);
@@ -260,49 +254,32 @@ void Hauptform::BuildMenus() {
     setFixedSize(sizeHint());
 }
 
-bool Hauptform::Load(const QString& arguments) {
+void Hauptform::Load() {
     CentreWindow(this);
-    if (arguments.isEmpty()) {
-        show();
-        repaint();
-        state_.LogNumberAsName = Nein;
-    }
+    show();
+    repaint();
+    state_.LogNumberAsName = false;
     ShowHourglass();
     FillRecipientList();
-    if (!arguments.isEmpty()) {
-        SendFromCommandLine(arguments);
-        ShowNormalPointer();
-        return false;
-    }
     if (state_.help != nullptr) {
         state_.help->SetHelpFile(HelpFilePath(state_.ProgramDirectory));
     }
     ShowNormalPointer();
-    SetResultTag(TagHauptform);
+    outcomePending_ = false;
     setWindowTitle(ProductAndVersion());
     cboName_->setFocus(Qt::OtherFocusReason);
     // The window may become active only later; the list's status text is shown now.
     SetStatusText(Tag(cboName_));
-    return true;
 }
 
 QString Hauptform::RecipientName() const {
     return cboName_->currentText();
 }
-QString Hauptform::PagerNumber() const {
-    return txtEmpfaengernummer_->text();
-}
-QString Hauptform::MessageText() const {
-    return txtNachricht_->text();
-}
 void Hauptform::ClearMessage() {
     txtNachricht_->clear();
 }
-void Hauptform::SetResultTag(const QString& tag) {
-    SetTag(lblErgebnis_, tag);
-}
-QString Hauptform::ResultTag() const {
-    return Tag(lblErgebnis_);
+void Hauptform::TransmissionWindowClosed() {
+    outcomePending_ = true;
 }
 void Hauptform::SetStatusText(const QString& text) {
     ShowStatusText(txtStatus_, text);
@@ -327,7 +304,7 @@ void Hauptform::ChooseRecipient(int index) {
     const RecipientRecord record =
         ReadRecipient(state_.BookPath(), cboName_->itemData(index).toInt());
     txtEmpfaengernummer_->setText(record.Number);
-    txtNachricht_->setText(record.Message.trimmed());
+    txtNachricht_->setText(TrimBlanks(record.Message));
 }
 
 void Hauptform::Send() {
@@ -340,7 +317,10 @@ void Hauptform::Send() {
     state_.ResponseBuffer.clear();
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
-        FrmSenden sending(state_, this);
+        FrmSenden sending(state_,
+                          PageRequest{txtEmpfaengernummer_->text(), txtNachricht_->text(),
+                                      state_.LogNumberAsName, cboName_->currentText()},
+                          this);
         sending.exec();
     }
     if (!isVisible()) {
@@ -351,51 +331,9 @@ void Hauptform::Send() {
     if (hadFocus != nullptr && hadFocus->window() == this && !hadFocus->hasFocus()) {
         hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-    if (cmdSenden_->hasFocus() && ResultTag() == TagFrmSenden) {
-        SetStatusText(state_.OutcomeText);
+    if (cmdSenden_->hasFocus() && outcomePending_) {
+        SetStatusText(state_.OutcomeText());
     }
-}
-
-void Hauptform::SendFromCommandLine(const QString& arguments) {
-    if (arguments.size() >= 2 && arguments.at(1) == QLatin1Char('#')) {
-        state_.LogNumberAsName = Ja;
-        const qsizetype r = arguments.indexOf(QLatin1String("R:"));
-        if (r < 0) {
-            ShowMessage(state_, this,
-                        QStringLiteral("Im Command kann keine Rufnummer gefunden werden!"));
-            return;
-        }
-        const QString number = arguments.mid(r + 2, MaxNumberLength);
-        const qsizetype m = arguments.indexOf(QLatin1String("M:"));
-        if (m < 0 || arguments.mid(m + 2).isEmpty()) {
-            ShowMessage(state_, this,
-                        QStringLiteral("Die Message muß mindestens ein Zeichen enthalten!"));
-            return;
-        }
-        const QString message = arguments.mid(m + 2, MaxMessageLength);
-        txtEmpfaengernummer_->setText(number);
-        txtNachricht_->setText(message);
-        if (CheckMessageCharacters(message) != 0) {
-            ShowMessage(state_, this, QStringLiteral("Die Message enthält ungültige Zeichen!"));
-            return;
-        }
-        Send();
-        return;
-    }
-
-    const QString name = arguments.mid(1);
-    QStringList names;
-    for (int i = 0; i < cboName_->count(); ++i) {
-        names << cboName_->itemText(i);
-    }
-    if (const int i = FindRecipientForNameForm(names, name); i >= 0) {
-        cboName_->setCurrentIndex(i);
-        ChooseRecipient(i);
-        Send();
-        return;
-    }
-    ShowMessage(state_, this,
-                QStringLiteral("Kein Empfänger mit dem Namen %1 gefunden!").arg(name));
 }
 
 bool Hauptform::ConfirmExit() {
@@ -539,13 +477,13 @@ void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
     if (reason == Qt::ActiveWindowFocusReason) {
         // Back from another window: the status line keeps what it shows (a dialog may have put
         // its outcome there), except that a finished transmission shows its outcome.
-        if (element == cmdSenden_ && ResultTag() == TagFrmSenden) {
-            SetStatusText(state_.OutcomeText);
+        if (element == cmdSenden_ && outcomePending_) {
+            SetStatusText(state_.OutcomeText());
         }
         return;
     }
     if (element == cmdSenden_) {
-        SetStatusText(ResultTag() == TagFrmSenden ? state_.OutcomeText : Tag(cmdSenden_));
+        SetStatusText(outcomePending_ ? state_.OutcomeText() : Tag(cmdSenden_));
     } else {
         SetStatusText(Tag(element));
         if (element == txtNachricht_) {
@@ -557,7 +495,7 @@ void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
 void Hauptform::OnFocusOut(QWidget* element, Qt::FocusReason reason) {
     if (element == cmdSenden_ && reason != Qt::PopupFocusReason &&
         reason != Qt::ActiveWindowFocusReason) {
-        SetResultTag(TagHauptform);
+        outcomePending_ = false;
     }
 }
 

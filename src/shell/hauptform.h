@@ -20,31 +20,27 @@ struct ProgramState;
 class FrmLogDat;
 
 // The main window: choose a recipient, edit number and message, send, and reach every other
-// window through the menus. With a command line it never shows: it sends one page and the
-// program ends.
+// window through the menus. A page from the command line needs no main window.
 class Hauptform final : public QMainWindow, public MainWindowLink {
     Q_OBJECT
   public:
     explicit Hauptform(ProgramState& state, QWidget* parent = nullptr);
     ~Hauptform() override;
 
-    // The load sequence. With an empty argument string the window shows itself and waits for
-    // the user (returns true); otherwise it sends one page from the command line and returns
-    // false: the program is to end.
-    bool Load(const QString& arguments);
+    // The load sequence: the window shows itself, filled from the book, and waits for the user.
+    void Load();
 
     // MainWindowLink
     QWidget* Window() override { return this; }
     QString RecipientName() const override;
-    QString PagerNumber() const override;
-    QString MessageText() const override;
     void ClearMessage() override;
-    void SetResultTag(const QString& tag) override;
+    void TransmissionWindowClosed() override;
     void SetStatusText(const QString& text) override;
     rufblitz::EditMenu& EditMenu() override { return *editMenu_; }
 
-    // The tag of lblErgebnis.
-    QString ResultTag() const;
+    // A transmission has ended and its outcome waits to be shown when the send button next gets
+    // the focus (the old marker's state "frmSenden"; otherwise "Hauptform").
+    bool OutcomePending() const { return outcomePending_; }
 
     // Empties cboName and fills it again from the recipient book.
     void FillRecipientList();
@@ -73,7 +69,6 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
   private:
     void BuildWindow();
     void BuildMenus();
-    void SendFromCommandLine(const QString& arguments);
     bool ConfirmExit();
     bool FilterMessageKey(QKeyEvent* event);
     void ShowMessagePopup();
@@ -88,9 +83,9 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     QLineEdit* txtNachricht_ = nullptr;
     QPushButton* cmdSenden_ = nullptr;
     QLineEdit* txtStatus_ = nullptr;
-    QLabel* lblErgebnis_ = nullptr;
     QMenu* mnuHilfe_ = nullptr;
     QPointer<FrmLogDat> logViewer_;
+    bool outcomePending_ = false;
     bool closing_ = false;
     bool exitConfirmed_ = false;  // "&Ende" asked already
 };

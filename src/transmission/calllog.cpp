@@ -1,18 +1,12 @@
 #include "transmission/calllog.h"
 
-#include "common/mainwindowlink.h"
 #include "common/programstate.h"
 #include "storage/log.h"
 
 namespace rufblitz {
 
-bool AppendCurrentLogRecord(ProgramState& state) {
-    QString name;
-    if (IsSet(state.LogNumberAsName)) {
-        name = state.CallNumber;
-    } else if (state.Main != nullptr) {
-        name = state.Main->RecipientName();
-    }
+bool AppendCurrentLogRecord(ProgramState& state, const QString& recipientName) {
+    const QString& name = state.LogNumberAsName ? state.CallNumber : recipientName;
     ++state.CallsAttempted;
     return AppendLogRecord(state.LogPath(), state.CurrentLogRecord, name, state.clock->Now());
 }

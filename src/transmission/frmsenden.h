@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
-#include <QString>
 #include <array>
 #include <memory>
-#include <utility>
+
+#include "transmission/callsequence.h"
 
 class QFrame;
 class QGroupBox;
@@ -19,27 +18,21 @@ struct ProgramState;
 class SerialPort;
 class RadioWaves;
 
-// What the re-registration dialog offers the transmission window: the texts of its three boxes.
-class ReRegistrationInputs {
-  public:
-    virtual ~ReRegistrationInputs() = default;
-    virtual QString OwnNumberText() const = 0;   // txtSCALLNummer
-    virtual QString PasswordText() const = 0;    // txtLegitimation
-    virtual QString PostalCodeText() const = 0;  // txtPLZ
-};
-
-// The transmission window frmSenden. Shown modally (exec()), it starts the call by itself, runs
-// the page sequence (inputs from state.Main) or, when state.ReRegistrationMode is set, the
-// re-registration sequence (inputs from `reRegistration`), logs the attempt and closes itself.
+// The transmission window frmSenden: it shows a running call. Shown modally (exec()), it starts
+// `request` as soon as it is on the screen, shows each step in its status line and the radio
+// waves while the modem dialogue runs, offers cancel, and closes itself when the call has ended.
 class FrmSenden : public QDialog {
     Q_OBJECT
   public:
-    FrmSenden(ProgramState& state, QWidget* parent = nullptr,
-              const ReRegistrationInputs* reRegistration = nullptr);
+    static constexpr int RingCount = 6;
+
+    FrmSenden(ProgramState& state, CallRequest request, QWidget* parent = nullptr);
     ~FrmSenden() override;
 
     // The ring of the radio-wave animation that is drawn: 0 (innermost) to 5, or -1 for none.
     int VisibleRing() const;
+    // How the call ended, once the window has closed.
+    CallResult Result() const { return result_; }
 
     // While the call runs, every way of closing the window only asks the call to stop.
     void done(int result) override;
@@ -54,40 +47,25 @@ class FrmSenden : public QDialog {
     void Cancel();
     void AnimationStep();
     void ShowRing(int ring, bool shown);
-
-    bool ConfigurePort();
-    bool OpenPort();
-    // False, after telling the user, when one of the (description, text) pairs that become part
-    // of a modem command holds a control character.
-    bool CommandTextsAreClean(const QList<std::pair<QString, QString>>& texts);
-    // Shows `status`, sends `command` and waits for the modem's OK; a failed step ends the call.
-    bool RunStep(const QString& status, const QString& command, int limitSeconds);
-    void FailCall();
-    void Pause(double seconds);
-    void WaitForPrompt(int configuredSeconds);
-    // The steps both sequences begin with, up to the log-in by touch tone; false once one fails.
-    bool DialAndLogIn(const QString& networkNumber, const QString& number, int promptSeconds);
-    void RunPageSequence();
-    void RunReRegistrationSequence();
-    void Succeed();
     void CloseWindow();
 
     ProgramState& state_;
-    const ReRegistrationInputs* reRegistration_;
+    CallRequest request_;
     std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<CallSequence> call_;
+    CallResult result_;
 
-    QGroupBox* frame3D1_ = nullptr;
-    QFrame* panel3D1_ = nullptr;
+    QGroupBox* dragFrame_ = nullptr;    // Frame3D1
+    QFrame* animationPanel_ = nullptr;  // Panel3D1
     RadioWaves* waves_ = nullptr;
-    QPushButton* cmdAbbrechen_ = nullptr;
-    QLineEdit* txtStatus_ = nullptr;
-    QTimer* zeit1_ = nullptr;
-    QTimer* zeit2_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;  // cmdAbbrechen
+    QLineEdit* statusLine_ = nullptr;      // txtStatus
+    QTimer* animationTimer_ = nullptr;     // Zeit1
+    QTimer* startTimer_ = nullptr;         // Zeit2
 
-    std::array<bool, 6> rings_{};
+    std::array<bool, RingCount> rings_{};
     bool started_ = false;
     bool callEnded_ = false;
-    bool notLogged_ = false;  // the attempt's record could not be written
 };
 
 }  // namespace rufblitz

@@ -25,32 +25,9 @@ constexpr std::array<FailureReply, 5> kFailures = {{
 
 }  // namespace
 
-QString OutcomeTextFor(CallOutcome outcome) {
-    switch (outcome) {
-        case CallOutcome::NoCarrier:
-            return QStringLiteral("Konnte keine Verbindung herstellen!");
-        case CallOutcome::Error:
-            return QStringLiteral("Fehler: Modem berichtete Fehler!");
-        case CallOutcome::NoDialtone:
-            return QStringLiteral("Modem konnte keinen Wählton erkennen!");
-        case CallOutcome::Busy:
-            return QStringLiteral("Gegenstelle war besetzt!");
-        case CallOutcome::NoAnswer:
-            return QStringLiteral("Gegenstelle antwortete nicht!");
-        case CallOutcome::Cancelled:
-            return QStringLiteral("Ruf wurde abgebrochen!");
-        case CallOutcome::NoResponse:
-            return QStringLiteral("Modem antwortete nicht!");
-        case CallOutcome::Ok:
-            break;
-    }
-    return {};
-}
-
 void SetOutcomeText(ProgramState& state, CallOutcome outcome) {
-    const QString text = OutcomeTextFor(outcome);
-    if (!text.isEmpty()) {
-        state.OutcomeText = text;
+    if (!OutcomeTextFor(outcome).isEmpty()) {
+        state.LastOutcome = outcome;
     }
 }
 
@@ -85,10 +62,11 @@ CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString
                 return f.outcome;
             }
         }
-        if ((state.clock->MonotonicMs() - startMs) / 1000 > limitSeconds) {
+        const qint64 nowMs = state.clock->MonotonicMs();
+        if ((nowMs - startMs) / 1000 > limitSeconds) {
             return CallOutcome::NoResponse;
         }
-        if (state.CancelRequested != 0) {
+        if (state.CancelRequested) {
             port.Close();
             return CallOutcome::Cancelled;
         }
@@ -96,7 +74,9 @@ CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString
             buffer.remove(0, buffer.size() - ResponseBufferLimit);
         }
         searched = buffer.size();
-        state.pump->ProcessOnce(WakeIntervalMs);
+        // Sleeps until the modem sends, the user acts or the limit is reached.
+        const qint64 untilLimit = startMs + qint64(limitSeconds + 1) * 1000 - nowMs;
+        state.pump->ProcessOnce(int(std::clamp<qint64>(untilLimit, 1, MaxSleepMs)));
     }
 }
 

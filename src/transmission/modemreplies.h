@@ -1,29 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
+
+#include "common/calloutcome.h"
 
 namespace rufblitz {
 
 class SerialPort;
 struct ProgramState;
 
-// Result of one command exchange with the modem. 0-8 are the Hayes numeric result codes.
-enum class CallOutcome : qint16 {
-    Ok = 0,
-    NoCarrier = 3,
-    Error = 4,
-    NoDialtone = 6,
-    Busy = 7,
-    NoAnswer = 8,
-    Cancelled = 30000,
-    NoResponse = 31000,
-};
-
-// The German text of an outcome; empty for Ok and for codes not in the table.
-QString OutcomeTextFor(CallOutcome outcome);
-
-// Puts the outcome's text into state.OutcomeText; leaves it unchanged for Ok and unknown codes.
+// Makes `outcome` the last call's outcome (state.OutcomeText() is its text); leaves it as it was
+// for Ok and for codes without a text.
 void SetOutcomeText(ProgramState& state, CallOutcome outcome);
 
 // Writes `command` and collects the modem's replies in state.ResponseBuffer until the buffer

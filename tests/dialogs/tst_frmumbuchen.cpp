@@ -223,7 +223,7 @@ void FrmUmbuchenTest::checks() {
     QFETCH(QString, plz);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    state_->OutcomeText = QStringLiteral("vorher");
+    state_->LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
     OpenActive();
     Box("txtSCALLNummer")->setText(number);
     Box("txtLegitimation")->setText(password);
@@ -238,7 +238,7 @@ void FrmUmbuchenTest::checks() {
     QVERIFY(dlg_->isVisible());
     QVERIFY(dlg_->focusWidget() != nullptr);
     QCOMPARE(dlg_->focusWidget()->objectName(), focus);
-    QVERIFY(!IsSet(state_->ReRegistrationMode));
+    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(main_->Status->text(), QString());
     if (!password.isEmpty()) {
         QVERIFY(!answerer.Texts().join(' ').contains(password));
@@ -253,8 +253,8 @@ void FrmUmbuchenTest::closingWithoutCall_data() {
 
 void FrmUmbuchenTest::closingWithoutCall() {
     QFETCH(bool, escape);
-    state_->OutcomeText = QStringLiteral("Ruf wurde abgebrochen!");
-    state_->ReRegistrationMode = Ja;
+    state_->LastOutcome = CallOutcome::Cancelled;
+    state_->ReRegistrationMode = true;
     main_->show();
     main_->Number->setFocus();
     OpenActive();
@@ -266,7 +266,7 @@ void FrmUmbuchenTest::closingWithoutCall() {
     }
     QVERIFY(!dlg_->isVisible());
     QCOMPARE(main_->Status->text(), QStringLiteral("Ruf wurde abgebrochen!"));
-    QCOMPARE(state_->ReRegistrationMode, Nein);
+    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(state_->Settings.SCALLNr, QStringLiteral("1234567"));
     // No Tab presses after a cancelled dialog.
     QTest::qWait(50);
@@ -280,7 +280,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     // Pulse dialling and no prompt pause: only the fixed pauses remain.
     sim.WriteIni(dir_->Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseUmb=0\r\n");
     state_->Settings = LoadSettings(state_->IniPath());
-    state_->OutcomeText = QStringLiteral("vorher");
+    state_->LastOutcome = CallOutcome::NoAnswer;        // an earlier call's
     state_->ResponseBuffer = QStringLiteral("OK\r\n");  // left over from an earlier call
     main_->show();
     main_->Number->setFocus();
@@ -297,7 +297,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
         Box("txtPLZ")->setFocus();
         QTest::keyClicks(Box("txtPLZ"), QStringLiteral("12345"));
         // While the transmission window runs, this dialog is still open beneath it.
-        Later([&] { modeDuringCall = IsSet(state_->ReRegistrationMode) && dlg_->isVisible(); });
+        Later([&] { modeDuringCall = state_->ReRegistrationMode && dlg_->isVisible(); });
         QTest::keyClick(Box("txtPLZ"), Qt::Key_Return);
     });
     dlg_->exec();
@@ -325,8 +325,8 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     QVERIFY(!dir_->Read(SettingsFileName).contains(password.toLatin1()));
 
     QCOMPARE(main_->Status->text(), QStringLiteral("Funkruf wurde angenommen"));
-    QCOMPARE(state_->OutcomeText, QStringLiteral("Funkruf wurde angenommen"));
-    QCOMPARE(state_->ReRegistrationMode, Nein);
+    QCOMPARE(state_->OutcomeText(), QStringLiteral("Funkruf wurde angenommen"));
+    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(dlg_->result(), int(QDialog::Accepted));
     // Two Tab presses in the main window: from the number box past the message box.
     QTRY_COMPARE(main_->focusWidget(), main_->Status);

@@ -298,12 +298,12 @@ void DiskFullTest::directoryVanishesDuringCall() {
     watch.start();
     MessageBoxAnswerer boxes;
     boxes.Answer(QMessageBox::Ok);
-    FrmSenden w(state);
+    FrmSenden w(state, main.Page());
     w.exec();
     watch.stop();
 
     QVERIFY(!dir);
-    QCOMPARE(state.OutcomeText, Accepted);
+    QCOMPARE(state.OutcomeText(), Accepted);
     QCOMPARE(sim.Commands(),
              (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT0815#;", "ATH0"}));
     QCOMPARE(boxes.Texts(), QStringList{NotLogged});

@@ -92,14 +92,14 @@ void FaultsTest::duringCall() {
     QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = qMax(peak, MemoryInUseKb()); });
     sampler.start();
     {
-        FrmSenden w(state);
+        FrmSenden w(state, main.Page());
         w.exec();
         QVERIFY(!w.isVisible());
     }
     sampler.stop();
     peak = qMax(peak, MemoryInUseKb());
 
-    QCOMPARE(state.OutcomeText, outcome);
+    QCOMPARE(state.OutcomeText(), outcome);
     QCOMPARE(sim.Commands(), commands);
     QCOMPARE(state.CallsAttempted, 1);
     const QList<LogRecord> log = ReadLog(dir.File(LogFileName));

@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "common/programstate.h"
+#include "dialogs/frmgruppe.h"
 #include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/progman.h"
-#include "dialogs/frmgruppe.h"
 #include "shell/hauptform.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
@@ -94,7 +94,7 @@ class LauncherTest : public QObject {
             ProgramState state;
             state.ProgramDirectory = ProgramDirectory();
             Hauptform main(state);
-            QVERIFY(main.Load(QString()));
+            main.Load();
             auto* names = main.findChild<QComboBox*>("cboName");
             const int meier = names->findText("Meier", Qt::MatchExactly);
             QVERIFY(meier >= 0);

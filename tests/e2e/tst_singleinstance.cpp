@@ -181,7 +181,7 @@ class TestSingleInstance : public QObject {
         Hauptform main(state);
         connect(&instance, &SingleInstance::ActivationRequested, &main,
                 [&main] { BringToFront(&main); });
-        QVERIFY(main.Load(QString()));
+        main.Load();
         QVERIFY(QTest::qWaitForWindowActive(&main));
 
         QWidget other;

@@ -76,12 +76,12 @@ void SoakTest::thousandCalls() {
         QElapsedTimer t;
         t.start();
         {
-            FrmSenden w(state, &main);
+            FrmSenden w(state, main.Page(), &main);
             w.exec();
         }
         nanoseconds.append(t.nsecsElapsed());
-        QVERIFY2(state.OutcomeText == Accepted,
-                 qPrintable(QStringLiteral("call %1: %2").arg(call).arg(state.OutcomeText)));
+        QVERIFY2(state.OutcomeText() == Accepted,
+                 qPrintable(QStringLiteral("call %1: %2").arg(call).arg(state.OutcomeText())));
         if (call == WarmUp) {
             descriptorsWarm = OpenDescriptors();
             rssWarm = ResidentKb();

@@ -23,10 +23,10 @@
 
 #include "common/programstate.h"
 #include "fuzzsupport.h"
-#include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "platform/eventpump.h"
 #include "support/scriptedport.h"
+#include "support/simulatedtime.h"
 #include "transmission/modemreplies.h"
 
 using namespace rufblitz;
@@ -195,10 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The limit is measured on the whole-second clock, from the whole second of the start.
     const qint64 timeoutFrom = qint64(limit + 1) * 1000 - startOffsetMs;
-    const qint64 timeoutTo = timeoutFrom + WakeIntervalMs - 1;
+    const qint64 timeoutTo = timeoutFrom + SimulatedStepMs - 1;
     // The cancel request is raised at the first pass from `cancelAt` on; the next pass sees it.
     const qint64 cancelFrom = cancel ? cancelAt : Never;
-    const qint64 cancelTo = cancel ? cancelAt + 2 * WakeIntervalMs - 1 : Never;
+    const qint64 cancelTo = cancel ? cancelAt + 2 * SimulatedStepMs - 1 : Never;
 
     // The run itself.
     ProgramState state;
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cancel) {
         pump.OnEveryPass([&] {
             if (clock.ElapsedMs() >= cancelAt) {
-                state.CancelRequested = 1;
+                state.CancelRequested = true;
             }
         });
     }
@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const qsizetype received =
         got == reply && got != CallOutcome::NoResponse ? replyLength : receivedBy(endedAt);
-    const qsizetype lastRead = received - receivedBy(endedAt - WakeIntervalMs - 1);
+    const qsizetype lastRead = received - receivedBy(endedAt - SimulatedStepMs - 1);
     const QString& buffer = state.ResponseBuffer;
     FUZZ_CHECK(
         QStringView(whole).left(received).endsWith(buffer),

@@ -46,7 +46,7 @@ bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
         if (t.elapsed() > timeoutMs) {
             return false;
         }
-        pump.ProcessOnce(WakeIntervalMs);
+        pump.ProcessOnce(20);
     }
     return true;
 }
@@ -523,7 +523,7 @@ void SerialPortTest::vanishedDeviceClosesThePort() {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 200) {
-        pump.ProcessOnce(WakeIntervalMs);
+        pump.ProcessOnce(20);
         ++passes;
     }
     QVERIFY2(passes < 40, qPrintable(QString::number(passes)));

@@ -122,8 +122,8 @@ struct Fixture {
         state.NewSerialPort = nullptr;
     }
     bool Load() {
-        const bool stays = main->Load(QString());
-        return QTest::qWaitForWindowActive(main.get()) && stays;
+        main->Load();
+        return QTest::qWaitForWindowActive(main.get());
     }
     template <class T>
     T* Find(const QString& name) const {
@@ -186,8 +186,8 @@ class TestStart : public QObject {
         QVERIFY(f.Load());
         QVERIFY(f.main->isVisible());
         QCOMPARE(f.main->windowTitle(), QStringLiteral("Rufblitz 1.20"));
-        QCOMPARE(f.main->ResultTag(), QStringLiteral("Hauptform"));
-        QCOMPARE(f.state.LogNumberAsName, Nein);
+        QVERIFY(!f.main->OutcomePending());
+        QVERIFY(!f.state.LogNumberAsName);
         QCOMPARE(QApplication::focusWidget(), f.Names());
         QCOMPARE(f.Status()->text(), NameTag);
         QCOMPARE(f.Names()->currentIndex(), -1);
@@ -419,10 +419,10 @@ class TestStart : public QObject {
         QCOMPARE(f.portsMade, 1);
         QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
         QVERIFY(f.modem.Writes().contains("ATDT112#;\r"));
-        QCOMPARE(f.state.OutcomeText, Accepted);
+        QCOMPARE(f.state.OutcomeText(), Accepted);
         // The focus is back where Enter was pressed; the marker waits for the send button.
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
-        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+        QVERIFY(f.main->OutcomePending());
     }
 
     void statusLineAndMarkerAroundACall() {
@@ -443,14 +443,14 @@ class TestStart : public QObject {
         QCOMPARE(f.portsMade, 1);
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
         QCOMPARE(f.Status()->text(), Accepted);
-        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+        QVERIFY(f.main->OutcomePending());
 
         // Elements without a status text leave the line alone; leaving the button resets the
         // marker, so coming back shows the button's own text.
         QTest::keyClick(f.SendButton(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.Status());
         QCOMPARE(f.Status()->text(), Accepted);
-        QCOMPARE(f.main->ResultTag(), QStringLiteral("Hauptform"));
+        QVERIFY(!f.main->OutcomePending());
         QTest::keyClick(f.Status(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.Number());
         QCOMPARE(f.Status()->text(), Accepted);
@@ -466,10 +466,10 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), MessageTag);
         QTest::keyClick(f.Message(), Qt::Key_Enter);
         QCOMPARE(f.portsMade, 2);
-        QCOMPARE(f.state.OutcomeText, QStringLiteral("Gegenstelle war besetzt!"));
+        QCOMPARE(f.state.OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
         QCOMPARE(f.Status()->text(), MessageTag);
-        QCOMPARE(f.main->ResultTag(), QStringLiteral("frmSenden"));
+        QVERIFY(f.main->OutcomePending());
         QTest::keyClick(f.Message(), Qt::Key_Tab);
         QCOMPARE(f.Status()->text(), QStringLiteral("Gegenstelle war besetzt!"));
     }
@@ -886,21 +886,23 @@ class TestStart : public QObject {
 
     void exitStatusOfACommandLinePage_data() {
         QTest::addColumn<int>("calls");
-        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("outcome");  // -1: none yet
         QTest::addColumn<int>("status");
-        QTest::newRow("accepted") << 1 << Accepted << 0;
-        QTest::newRow("busy") << 1 << "Gegenstelle war besetzt!" << 1;
-        QTest::newRow("cancelled") << 1 << "Ruf wurde abgebrochen!" << 1;
-        QTest::newRow("nothing sent") << 0 << QString() << 2;
-        QTest::newRow("stale outcome, no call") << 0 << Accepted << 2;
+        QTest::newRow("accepted") << 1 << int(CallOutcome::Accepted) << 0;
+        QTest::newRow("busy") << 1 << int(CallOutcome::Busy) << 1;
+        QTest::newRow("cancelled") << 1 << int(CallOutcome::Cancelled) << 1;
+        QTest::newRow("nothing sent") << 0 << -1 << 2;
+        QTest::newRow("stale outcome, no call") << 0 << int(CallOutcome::Accepted) << 2;
     }
     void exitStatusOfACommandLinePage() {
         QFETCH(int, calls);
-        QFETCH(QString, outcome);
+        QFETCH(int, outcome);
         QFETCH(int, status);
         ProgramState state;
         state.CallsAttempted = calls;
-        state.OutcomeText = outcome;
+        if (outcome >= 0) {
+            state.LastOutcome = CallOutcome(outcome);
+        }
         QCOMPARE(CommandLineExitStatus(state), status);
     }
 };

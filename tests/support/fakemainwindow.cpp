@@ -22,6 +22,10 @@ FakeMainWindow::FakeMainWindow(ProgramState& state)
     state.Main = this;
 }
 
+PageRequest FakeMainWindow::Page() const {
+    return PageRequest{Number->text(), Message->text(), state_.LogNumberAsName, Name};
+}
+
 FakeMainWindow::~FakeMainWindow() {
     if (state_.Main == this) {
         state_.Main = nullptr;

@@ -5,6 +5,7 @@
 
 #include "common/editmenu.h"
 #include "common/mainwindowlink.h"
+#include "transmission/callsequence.h"
 
 namespace rufblitz::test {
 
@@ -16,14 +17,16 @@ class FakeMainWindow final : public QWidget, public MainWindowLink {
 
     QWidget* Window() override { return this; }
     QString RecipientName() const override { return Name; }
-    QString PagerNumber() const override { return Number->text(); }
-    QString MessageText() const override { return Message->text(); }
     void ClearMessage() override { Message->clear(); }
-    void SetResultTag(const QString& tag) override { ResultTag = tag; }
+    void TransmissionWindowClosed() override { ResultTag = "frmSenden"; }
     void SetStatusText(const QString& text) override { Status->setText(text); }
     rufblitz::EditMenu& EditMenu() override { return *Menu; }
 
+    // The page the main window's send command would hand to the transmission window.
+    PageRequest Page() const;
+
     QString Name;
+    // The main window's marker: "frmSenden" once a transmission window has closed.
     QString ResultTag = "Hauptform";
     QLineEdit* Number;
     QLineEdit* Message;

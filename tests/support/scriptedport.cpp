@@ -1,7 +1,6 @@
 #include "support/scriptedport.h"
 
-#include "platform/clock.h"
-#include "platform/eventpump.h"
+#include "support/simulatedtime.h"
 
 namespace rufblitz::test {
 

@@ -10,8 +10,7 @@
 #include <memory>
 
 #include "common/programstate.h"
-#include "platform/clock.h"
-#include "platform/eventpump.h"
+#include "support/simulatedtime.h"
 
 namespace rufblitz::test {
 

@@ -17,7 +17,6 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/forwardingport.h"
-#include "support/plaininputs.h"
 #include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
@@ -91,7 +90,10 @@ class FrmSendenTest : public QObject {
     std::unique_ptr<SimulatedTime> timeHolder_;
     std::unique_ptr<ScriptedPort> port_;
     std::unique_ptr<FakeMainWindow> main_;
-    PlainInputs inputs_;
+    // The re-registration a call runs when `reRegistration_` is set; otherwise the main window's
+    // page.
+    ReRegistrationRequest inputs_;
+    bool reRegistration_ = false;
 };
 
 void FrmSendenTest::init() {
@@ -109,7 +111,8 @@ void FrmSendenTest::init() {
     main_->Name = QStringLiteral("Anna Muster");
     main_->Number->setText(QStringLiteral("1234567"));
     main_->Message->setText(QStringLiteral("123"));
-    inputs_ = PlainInputs();
+    inputs_ = ReRegistrationRequest();
+    reRegistration_ = false;
 }
 
 void FrmSendenTest::cleanup() {
@@ -123,7 +126,7 @@ void FrmSendenTest::cleanup() {
 }
 
 void FrmSendenTest::RunCall(const std::function<void(FrmSenden&)>& before) {
-    FrmSenden w(*state_, nullptr, &inputs_);
+    FrmSenden w(*state_, reRegistration_ ? CallRequest(inputs_) : CallRequest(main_->Page()));
     if (before) {
         before(w);
     }
@@ -140,7 +143,7 @@ QStringList FrmSendenTest::Stream() const {
 }
 
 void FrmSendenTest::elements() {
-    FrmSenden w(*state_);
+    FrmSenden w(*state_, main_->Page());
     QCOMPARE(w.objectName(), QStringLiteral("frmSenden"));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w.size(), QSize(TwipsToPixelsX(3180), TwipsToPixelsY(2265)));
@@ -244,7 +247,7 @@ void FrmSendenTest::pageSequence() {
     state_->Settings.Initstring = initstring;
     state_->Settings.PauseRuf = 3;
     main_->Message->setText(message);
-    state_->LogNumberAsName = Nein;
+    state_->LogNumberAsName = false;
 
     QStringList statuses;
     QList<int> cursors;  // where each status text is shown from
@@ -263,11 +266,11 @@ void FrmSendenTest::pageSequence() {
                                     "Verbindungsabbau"}));
     // A text longer than the box shows its beginning.
     QCOMPARE(cursors, QList<int>(statuses.size(), 0));
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
     QCOMPARE(state_->CallNumber, QStringLiteral("1234567"));
     QCOMPARE(state_->CallsAttempted, 1);
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
-    QCOMPARE(state_->LogNumberAsName, Nein);
+    QVERIFY(!state_->LogNumberAsName);
     const qint64 end = port_->Events.last().atMs;
     const QString time = QTime(10, 0).addMSecs(end).toString("hh:mm:ss");
     QCOMPARE(dir_->Read("LOG.DAT"),
@@ -321,7 +324,7 @@ void FrmSendenTest::portSettings() {
     state_->Settings.Paritaet = parity;
     state_->Settings.Handshake = handshake;
     state_->Settings.PauseRuf = 0;
-    state_->OutcomeText = QStringLiteral("vom letzten Ruf");
+    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
 
     MessageBoxAnswerer answerer;
     if (expected.isEmpty()) {
@@ -336,7 +339,7 @@ void FrmSendenTest::portSettings() {
         QVERIFY(port_->Writes().isEmpty());
         QVERIFY(!port_->Events.isEmpty() || port == "COM2");
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
-        QCOMPARE(state_->OutcomeText, QStringLiteral("vom letzten Ruf"));
+        QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
         QCOMPARE(state_->CallsAttempted, 0);
         return;
     }
@@ -349,7 +352,7 @@ void FrmSendenTest::portSettings() {
     }
     QCOMPARE(configuration, expected);
     QVERIFY(answerer.Texts().isEmpty());
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
 }
 
 void FrmSendenTest::failures_data() {
@@ -381,7 +384,7 @@ void FrmSendenTest::failures() {
     QFETCH(QString, messageBox);
     state_->Settings.Initstring = QStringLiteral("ATDP");
     state_->Settings.PauseRuf = 1;
-    state_->OutcomeText = QStringLiteral("vom letzten Ruf");
+    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
     switch (scenario) {
         case Busy:
             port_->OnCommand("ATDP", {{50, "\r\nBUSY\r\n"}});
@@ -410,11 +413,11 @@ void FrmSendenTest::failures() {
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
     if (result.isEmpty()) {
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
-        QCOMPARE(state_->OutcomeText, QStringLiteral("vom letzten Ruf"));
+        QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
         QCOMPARE(state_->CallsAttempted, 0);
         return;
     }
-    QCOMPARE(state_->OutcomeText, result);
+    QCOMPARE(state_->OutcomeText(), result);
     QCOMPARE(state_->CallsAttempted, 1);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 95);
@@ -457,12 +460,12 @@ void FrmSendenTest::cancelDuringPause() {
             } else if (means == "Alt+B") {
                 QTest::keyClick(target, Qt::Key_B, Qt::AltModifier);
                 // An access key shows the button pressed for a moment, then clicks it.
-                QTRY_COMPARE(state_->CancelRequested, 1);
+                QTRY_VERIFY(state_->CancelRequested);
             } else {
                 QVERIFY(!w.close());
             }
             QVERIFY(w.isVisible());
-            QCOMPARE(state_->CancelRequested, 1);
+            QVERIFY(state_->CancelRequested);
             QVERIFY(!w.findChild<QTimer*>("Zeit1")->isActive());
             pressed = true;
         });
@@ -472,7 +475,7 @@ void FrmSendenTest::cancelDuringPause() {
     // The pause runs out, the log-in is still written, then its wait sees the request.
     const QStringList stream = Stream();
     QCOMPARE(stream.mid(stream.size() - 2), (QStringList{"11100 write:ATDT#;\r", "11100 close"}));
-    QCOMPARE(state_->OutcomeText, Cancelled);
+    QCOMPARE(state_->OutcomeText(), Cancelled);
     QCOMPARE(dir_->Read("LOG.DAT").mid(38, 40), Field(Cancelled, 40));
     QCOMPARE(state_->CallsAttempted, 1);
 }
@@ -485,7 +488,7 @@ void FrmSendenTest::pauseAcrossMidnight() {
     RunCall();
     QCOMPARE(port_->WriteTime(1), qint64(1050));
     QCOMPARE(port_->WriteTime(2), qint64(5100));
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
     QCOMPARE(dir_->Read("LOG.DAT").mid(20, 18), QByteArray("23.12.202600:00:08"));
 }
 
@@ -514,7 +517,7 @@ void FrmSendenTest::pauseIgnoresClockSteps() {
     QVERIFY(stepped);
     QCOMPARE(port_->WriteTime(1), qint64(1050));
     QCOMPARE(port_->WriteTime(2), qint64(21100));
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
 }
 
 void FrmSendenTest::controlCharactersNeverReachTheModem_data() {
@@ -568,8 +571,8 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
     };
     put[field]();
     QVERIFY(!main_->Number->text().isEmpty());
-    state_->ReRegistrationMode = reRegistration ? Ja : Nein;
-    state_->OutcomeText = QStringLiteral("vorher");
+    reRegistration_ = reRegistration;
+    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
 
     MessageBoxAnswerer answerer;
     answerer.Answer(QMessageBox::Ok);
@@ -582,7 +585,7 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
     }
     QVERIFY(!QFile::exists(dir_->File("LOG.DAT")) || dir_->Read("LOG.DAT").isEmpty());
     QCOMPARE(state_->CallsAttempted, 0);
-    QCOMPARE(state_->OutcomeText, QStringLiteral("vorher"));
+    QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
 }
 
 void FrmSendenTest::secondCallInSameRun() {
@@ -591,13 +594,13 @@ void FrmSendenTest::secondCallInSameRun() {
 
     port_->OnCommand("ATDP", {{50, "\r\nBUSY\r\n"}});
     RunCall();
-    QCOMPARE(state_->OutcomeText, QStringLiteral("Gegenstelle war besetzt!"));
+    QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
 
     // A request left from before does not stop the next call.
-    state_->CancelRequested = 1;
+    state_->CancelRequested = true;
     main_->ResultTag = "Hauptform";
     RunCall();
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
 
     // An early stop leaves the last outcome as it was and logs nothing.
@@ -606,7 +609,7 @@ void FrmSendenTest::secondCallInSameRun() {
     answerer.Answer(QMessageBox::Ok);
     RunCall();
     QCOMPARE(answerer.Texts(), QStringList{SettingsRejected});
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
     QCOMPARE(state_->CallsAttempted, 2);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 2 * 95);
@@ -626,7 +629,7 @@ void FrmSendenTest::reRegistrationSequence_data() {
 void FrmSendenTest::reRegistrationSequence() {
     QFETCH(QString, password);
     QFETCH(QString, sent);
-    state_->ReRegistrationMode = Ja;
+    reRegistration_ = true;
     state_->Settings.PauseUmb = 4;
     state_->Settings.Rufnummer = QStringLiteral("09999");  // not used here
     inputs_.OwnNumber = QStringLiteral(" 7654321 ");
@@ -634,7 +637,7 @@ void FrmSendenTest::reRegistrationSequence() {
     inputs_.PostalCode = QStringLiteral(" 12345 ");
 
     QStringList statuses;
-    QStringList flags;
+    QList<bool> flags;
     RunCall([&](FrmSenden& w) {
         time_->pump.OnEveryPass([&, status = Status(w)] {
             if (statuses.isEmpty() || statuses.last() != status->text()) {
@@ -652,9 +655,9 @@ void FrmSendenTest::reRegistrationSequence() {
     QCOMPARE(statuses, (QStringList{"Modem wird initialisiert", "Verbindungsaufbau - Empfänger",
                                     "Eingabe abwarten", "DTMF anmelden", "Legitimation senden",
                                     "PLZ senden", "Verbindungsabbau"}));
-    QCOMPARE(flags, QStringList(7, Ja));
-    QCOMPARE(state_->LogNumberAsName, Nein);
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(flags, QList<bool>(7, true));
+    QVERIFY(!state_->LogNumberAsName);
+    QCOMPARE(state_->OutcomeText(), Accepted);
     QCOMPARE(state_->CallNumber, QStringLiteral("7654321"));
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log, Record("7654321", "22.12.2026", "10:00:18", Accepted, "Umb. in 12345"));
@@ -662,7 +665,7 @@ void FrmSendenTest::reRegistrationSequence() {
 }
 
 void FrmSendenTest::reRegistrationErrorOnPassword() {
-    state_->ReRegistrationMode = Ja;
+    reRegistration_ = true;
     state_->Settings.Initstring = QStringLiteral("ATDP");
     state_->Settings.PauseUmb = 0;
     inputs_.OwnNumber = QStringLiteral("7654321");
@@ -679,14 +682,14 @@ void FrmSendenTest::reRegistrationErrorOnPassword() {
              (QStringList{"ATZ\r", "ATDP016807654321;\r", "ATDT#;\r", "ATDT4711#;\r"}));
     QCOMPARE(port_->Events.last().what, QStringLiteral("close"));
     const QString error = QStringLiteral("Fehler: Modem berichtete Fehler!");
-    QCOMPARE(state_->OutcomeText, error);
+    QCOMPARE(state_->OutcomeText(), error);
     QCOMPARE(dir_->Read("LOG.DAT"),
              Record("7654321", "22.12.2026", "10:00:03", error, "Umb. in 12345"));
-    QCOMPARE(state_->LogNumberAsName, Nein);
+    QVERIFY(!state_->LogNumberAsName);
     // The password reaches the modem and nothing else.
     QVERIFY(!state_->ResponseBuffer.contains("4711"));
     QVERIFY(!statuses.join('|').contains("4711"));
-    QVERIFY(!state_->OutcomeText.contains("4711"));
+    QVERIFY(!state_->OutcomeText().contains("4711"));
 }
 
 void FrmSendenTest::animation() {
@@ -752,7 +755,7 @@ void FrmSendenTest::animation() {
     visible.clear();
     index.clear();
     {
-        FrmSenden w(*state_);
+        FrmSenden w(*state_, main_->Page());
         QCOMPARE(w.VisibleRing(), -1);
     }
     run();
@@ -801,7 +804,7 @@ void FrmSendenTest::pointerAndDragDuringCall() {
     });
     QVERIFY(checked);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(state_->OutcomeText, Accepted);
+    QCOMPARE(state_->OutcomeText(), Accepted);
 }
 
 QTEST_MAIN(FrmSendenTest)

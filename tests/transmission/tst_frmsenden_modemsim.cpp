@@ -10,7 +10,6 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
-#include "support/plaininputs.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
 #include "transmission/frmsenden.h"
@@ -117,12 +116,12 @@ void FrmSendenModemSimTest::page() {
     main_->Number->setText(QStringLiteral("1234567"));
     main_->Message->setText(QStringLiteral(" 0815 "));
 
-    FrmSenden w(*state_);
+    FrmSenden w(*state_, main_->Page());
     w.exec();
 
     QCOMPARE(sim.Commands(), commands);
     QCOMPARE(Tones(sim), tones);
-    QCOMPARE(state_->OutcomeText, result);
+    QCOMPARE(state_->OutcomeText(), result);
     CheckRecord(dir_->Read("LOG.DAT"), "Anna Muster", result, "0815");
     // The port is given back at the end of every call: the simulator sees it closed.
     QVERIFY(sim.WaitForEvent("port", 2));
@@ -134,13 +133,7 @@ void FrmSendenModemSimTest::reRegistration() {
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2, ModemIni);
     state_->Settings = LoadSettings(state_->IniPath());
-    state_->ReRegistrationMode = Ja;
-    PlainInputs inputs;
-    inputs.OwnNumber = QStringLiteral("7654321");
-    inputs.Password = QStringLiteral("98765");
-    inputs.PostalCode = QStringLiteral(" 12345 ");
-
-    FrmSenden w(*state_, nullptr, &inputs);
+    FrmSenden w(*state_, ReRegistrationRequest{"7654321", "98765", " 12345 "});
     w.exec();
 
     QCOMPARE(sim.Commands(), (QStringList{"ATZ", "ATDP016807654321;", "ATDT#;", "ATDT9876#;",
@@ -148,8 +141,8 @@ void FrmSendenModemSimTest::reRegistration() {
     QCOMPARE(Tones(sim), QStringLiteral("#9876#12345#"));
     QCOMPARE(sim.Events("dial").value(0).value("number").toString(),
              QStringLiteral("016807654321"));
-    QCOMPARE(state_->OutcomeText, Accepted);
-    QCOMPARE(state_->LogNumberAsName, Nein);
+    QCOMPARE(state_->OutcomeText(), Accepted);
+    QVERIFY(!state_->LogNumberAsName);
     const QByteArray log = dir_->Read("LOG.DAT");
     CheckRecord(log, "7654321", Accepted, "Umb. in 12345");
     QVERIFY(!log.contains("9876"));

@@ -118,10 +118,10 @@ void ModemRepliesTest::cancelWithReplyAlreadyThere() {
     ScriptedPort port(time.clock, time.pump);
     port.Open();
     port.Receive("\r\nOK\r\n");  // arrived before the wait's first read
-    state.CancelRequested = 1;
+    state.CancelRequested = true;
     QCOMPARE(WaitForResponse(state, port, "ATH0\r", "OK", 20), CallOutcome::Ok);
     QVERIFY(port.IsOpen());
-    QCOMPARE(state.CancelRequested, 1);  // takes effect in the next wait
+    QVERIFY(state.CancelRequested);  // takes effect in the next wait
 }
 
 void ModemRepliesTest::cancelWithoutReply() {
@@ -130,13 +130,13 @@ void ModemRepliesTest::cancelWithoutReply() {
     ScriptedPort port(time.clock, time.pump);
     port.SetSilent(true);
     port.Open();
-    time.pump.After(3'000, [&] { state.CancelRequested = 1; });
+    time.pump.After(3'000, [&] { state.CancelRequested = true; });
     const CallOutcome got = WaitForResponse(state, port, "ATDT#;\r", "OK", 20);
     QCOMPARE(got, CallOutcome::Cancelled);
     QVERIFY(!port.IsOpen());
     QVERIFY(time.clock.ElapsedMs() >= 3'000 && time.clock.ElapsedMs() < 3'100);
     SetOutcomeText(state, got);
-    QCOMPARE(state.OutcomeText, QString("Ruf wurde abgebrochen!"));
+    QCOMPARE(state.OutcomeText(), QString("Ruf wurde abgebrochen!"));
 }
 
 void ModemRepliesTest::closedPortIsSilent() {
@@ -182,15 +182,15 @@ void ModemRepliesTest::outcomeTexts() {
     QFETCH(QString, text);
     ProgramState state;
     SetOutcomeText(state, CallOutcome(outcome));
-    QCOMPARE(state.OutcomeText, text);
+    QCOMPARE(state.OutcomeText(), text);
 }
 
 void ModemRepliesTest::okAndUnknownLeaveOutcomeText() {
     ProgramState state;
-    state.OutcomeText = "Gegenstelle war besetzt!";
+    state.LastOutcome = CallOutcome::Busy;
     SetOutcomeText(state, CallOutcome::Ok);
     SetOutcomeText(state, CallOutcome(5));
-    QCOMPARE(state.OutcomeText, QString("Gegenstelle war besetzt!"));
+    QCOMPARE(state.OutcomeText(), QString("Gegenstelle war besetzt!"));
 }
 
 QTEST_MAIN(ModemRepliesTest)

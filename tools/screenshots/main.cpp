@@ -11,11 +11,11 @@
 #include "common/programstate.h"
 #include "common/resources.h"
 #include "dialogs/frmempfaenger.h"
+#include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
 #include "dialogs/frmlogdatei.h"
-#include "dialogs/frmumbuchen.h"
 #include "dialogs/frmoptionen.h"
-#include "dialogs/frmgruppe.h"
+#include "dialogs/frmumbuchen.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
 #include "storage/log.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     FillSamples(state);
 
     Hauptform main(state);
-    main.Load(QString());
+    main.Load();
     auto* names = main.findChild<QComboBox*>("cboName");
     main.ChooseRecipient(names->findText("Meier"));
     names->setCurrentIndex(names->findText("Meier"));
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
 
     {
         // The transmission window while it waits for the dial to be answered.
-        FrmSenden window(state, &main);
+        FrmSenden window(state, PageRequest{"1234567", "0815", false, "Meier"}, &main);
         QTimer::singleShot(2500, &window, [&window] {
             Save(&window, "frmsenden");
             if (auto* cancel = window.findChild<QWidget*>("cmdAbbrechen")) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "transmission/callsequence.h"
+
+namespace rufblitz {
+
+// What a command line asks for: the page to send, or why nothing is sent (a German message the
+// user is told, with the stop icon).
+struct CommandLinePage {
+    std::optional<PageRequest> Page;
+    QString Refusal;
+};
+
+// The page the argument string names.
+// - Direct form, the second character "#": the number is the 7 characters after the first "R:",
+//   the message up to 15 characters after the first "M:" (only message characters); the log
+//   names the call by its number.
+// - Name form, anything else: the first character is dropped and the rest names a recipient of
+//   the book at `bookPath`: the first whole name that equals it without regard to case, else the
+//   first that contains it, in the order the lists show; its stored number and message.
+CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath);
+
+}  // namespace rufblitz
