@@ -8,15 +8,16 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "common/helpcontext.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
 
 namespace rufblitz {
 
 namespace {
 
 QAction* AddItem(QMenu* menu, const QString& objectName, const QString& caption,
-                 const QKeySequence& shortcut, int help) {
+                 const QKeySequence& shortcut, HelpContextId help) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(objectName);
     a->setShortcut(shortcut);
@@ -65,18 +66,19 @@ EditMenu::EditMenu(ProgramState& state, QWidget* menuParent, QWidget* nameList)
     : QObject(menuParent), state_(state), nameList_(nameList) {
     menu_ = new QMenu(QStringLiteral("&Bearbeiten"), menuParent);
     menu_->setObjectName(QStringLiteral("mnuBearbeiten"));
-    SetHelpContext(menu_->menuAction(), 1010);
-    cut_ = AddItem(menu_, QStringLiteral("mnuBearbeitenAusschneiden"),
-                   QStringLiteral("&Ausschneiden"), QKeySequence(Qt::CTRL | Qt::Key_X), 1010);
+    SetHelpContext(menu_->menuAction(), HelpEditMenu);
+    cut_ =
+        AddItem(menu_, QStringLiteral("mnuBearbeitenAusschneiden"), QStringLiteral("&Ausschneiden"),
+                QKeySequence(Qt::CTRL | Qt::Key_X), HelpEditMenu);
     copy_ = AddItem(menu_, QStringLiteral("mnuBearbeitenKopieren"), QStringLiteral("&Kopieren"),
-                    QKeySequence(Qt::CTRL | Qt::Key_C), 1010);
+                    QKeySequence(Qt::CTRL | Qt::Key_C), HelpEditMenu);
     paste_ = AddItem(menu_, QStringLiteral("mnuBearbeitenEinfügen"), QStringLiteral("&Einfügen"),
-                     QKeySequence(Qt::CTRL | Qt::Key_V), 1010);
+                     QKeySequence(Qt::CTRL | Qt::Key_V), HelpEditMenu);
     paste_->setEnabled(false);
     separator_ = menu_->addSeparator();
     separator_->setObjectName(QStringLiteral("Trenn"));
     log_ = AddItem(menu_, QStringLiteral("mnuBearbeitenLogdatei"), QStringLiteral("&Logdatei"),
-                   QKeySequence(Qt::Key_F9), 1007);
+                   QKeySequence(Qt::Key_F9), HelpLog);
 
     connect(menu_, &QMenu::aboutToShow, this, &EditMenu::ApplyOpeningRule);
     connect(cut_, &QAction::triggered, this, &EditMenu::DoCut);

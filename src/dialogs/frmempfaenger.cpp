@@ -18,11 +18,16 @@
 
 #include "common/composedtext.h"
 #include "common/editmenu.h"
+#include "common/elements.h"
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
+#include "common/pointer.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "platform/text.h"
 #include "storage/recipients.h"
 
@@ -30,8 +35,6 @@ namespace rufblitz {
 
 namespace {
 
-constexpr int HelpFields = 1000;
-constexpr int HelpButtons = 12;
 constexpr int MaxNameLength = 20;
 
 // Button column, in twips.
@@ -50,7 +53,7 @@ QLineEdit* AddTextBox(QFrame* panel, const QString& name, int panelWidth, int pa
     box->setMaxLength(maxLength);
     box->setFrame(false);
     PlaceTwips(box, 30, 30, panelWidth - 60, panelHeight - 60);
-    SetHelpContext(box, HelpFields);
+    SetHelpContext(box, HelpRecipients);
     return box;
 }
 
@@ -62,7 +65,7 @@ void FocusField(QLineEdit* box) {
 }
 
 QPushButton* AddColumnButton(QWidget* frame, const QString& name, const QString& caption, int top,
-                             int help) {
+                             HelpContextId help) {
     return AddButton(frame, name, caption, ButtonLeft, top, ButtonWidth, ButtonHeight, help);
 }
 
@@ -80,7 +83,7 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("frmEmpfänger"));
     MakeToolWindow(this);
     ResizeTwips(this, 4515, 2250);
-    SetHelpContext(this, HelpFields);
+    SetHelpContext(this, HelpRecipients);
 
     QGroupBox* frame =
         MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("Empfängerangaben"));
@@ -94,7 +97,7 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     cboName_->setObjectName(QStringLiteral("cboName"));
     cboName_->setEditable(false);
     PlaceTwips(cboName_, 30, 30, 3195, 300);
-    SetHelpContext(cboName_, HelpFields);
+    SetHelpContext(cboName_, HelpRecipients);
 
     pnlnametxt_ = AddPanel3D(frame, QStringLiteral("pnlnametxt"), 75, 480, 3255, 360);
     txtName_ = AddTextBox(pnlnametxt_, QStringLiteral("txtName"), 3255, 360, MaxNameLength);
@@ -124,22 +127,22 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     lblText->setAlignment(Qt::AlignCenter);
     lblText->setWordWrap(true);
 
-    cmdNEU_ =
-        AddColumnButton(frame, QStringLiteral("cmdNEU"), QStringLiteral("Ne&u"), 240, HelpButtons);
+    cmdNEU_ = AddColumnButton(frame, QStringLiteral("cmdNEU"), QStringLiteral("Ne&u"), 240,
+                              HelpBookButtons);
     cmdNeu_speichern_ = AddColumnButton(frame, QStringLiteral("cmdNeu_speichern"),
-                                        QStringLiteral("&Speichern"), 240, HelpButtons);
+                                        QStringLiteral("&Speichern"), 240, HelpBookButtons);
     cmdaendernspeichern_ = AddColumnButton(frame, QStringLiteral("cmdändernspeichern"),
-                                           QStringLiteral("&Speichern"), 240, HelpButtons);
+                                           QStringLiteral("&Speichern"), 240, HelpBookButtons);
     cmdAendern_ = AddColumnButton(frame, QStringLiteral("cmdÄndern"), QStringLiteral("&Ändern"),
-                                  600, HelpButtons);
+                                  600, HelpBookButtons);
     cmdNeu_Abbrechen_ = AddColumnButton(frame, QStringLiteral("cmdNeu_Abbrechen"),
-                                        QStringLiteral("&Abbrechen"), 600, HelpButtons);
+                                        QStringLiteral("&Abbrechen"), 600, HelpBookButtons);
     cmdLoeschen_ = AddColumnButton(frame, QStringLiteral("cmdLöschen"), QStringLiteral("&Löschen"),
-                                   960, HelpButtons);
+                                   960, HelpBookButtons);
     cmdAbbrechen_ = AddColumnButton(frame, QStringLiteral("cmdAbbrechen"),
-                                    QStringLiteral("&Abbrechen"), 1320, HelpButtons);
-    cmdHilfe_ =
-        AddColumnButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 1680, 0);
+                                    QStringLiteral("&Abbrechen"), 1320, HelpBookButtons);
+    cmdHilfe_ = AddColumnButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 1680,
+                                HelpNone);
     cmdNEU_->setDefault(true);
 
     txtDatensatznummer_ = new QLineEdit(frame);
@@ -382,7 +385,7 @@ void FrmEmpfaenger::Delete() {
 }
 
 void FrmEmpfaenger::ShowHelp() {
-    ShowHelpTopic(state_, parentWidget(), HelpFields);
+    ShowHelpTopic(state_, parentWidget(), HelpRecipients);
 }
 
 // While editing, the default and cancel buttons are hidden: Enter then does nothing (no default

@@ -8,9 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "common/elements.h"
+#include "common/helpcontext.h"
 #include "common/mainwindowlink.h"
+#include "common/pointer.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/progman.h"
@@ -19,8 +23,6 @@
 namespace rufblitz {
 
 namespace {
-
-constexpr int HelpGroup = 1003;
 
 const QString ProgManName = QStringLiteral("ProgMan");
 const QString ProgManTopic = QStringLiteral("Progman");
@@ -127,7 +129,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     // The name counts as typed: completing "Zube" to "Zubehör" would pick another group.
     cboGruppen_->setCompleter(nullptr);
     PlaceTwips(cboGruppen_, 30, 30, 3075, 300);
-    SetHelpContext(cboGruppen_, HelpGroup);
+    SetHelpContext(cboGruppen_, HelpIcon);
 
     auto* text2 = new QPlainTextEdit(frame);
     text2->setObjectName(QStringLiteral("Text2"));

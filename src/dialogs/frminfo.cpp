@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <functional>
 
+#include "common/elements.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 
 namespace rufblitz {
 

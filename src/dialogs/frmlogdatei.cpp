@@ -16,18 +16,19 @@
 #include <algorithm>
 
 #include "common/editmenu.h"
+#include "common/elements.h"
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "platform/text.h"
 
 namespace rufblitz {
 
 namespace {
-
-constexpr int HelpLog = 1007;
-constexpr int HelpMessage = 1010;
 
 enum Column { ColDate = 0, ColTime = 1, ColName = 2, ColResult = 3, ColMessage = 4, ColCount = 5 };
 // In twips; the message column is kept but not visible (txtText shows it).
@@ -100,7 +101,7 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     ApplyDarkBlueText(txtText_);
     // Our own popup (the main window's Edit menu) replaces the text box's menu.
     txtText_->setContextMenuPolicy(Qt::PreventContextMenu);
-    SetHelpContext(txtText_, HelpMessage);
+    SetHelpContext(txtText_, HelpEditMenu);
     caption->setBuddy(txtText_);
 
     cmdEintragLoeschen_ = AddRowButton(frame, QStringLiteral("cmdEintragLöschen"),

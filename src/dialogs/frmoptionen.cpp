@@ -9,9 +9,13 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "common/elements.h"
+#include "common/helpcontext.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "storage/settings.h"
@@ -19,9 +23,6 @@
 namespace rufblitz {
 
 namespace {
-
-constexpr int HelpInitstring = 1005;
-constexpr int HelpSettings = 1008;
 
 // Row geometry inside the frames, in twips.
 constexpr FormRowLayout Row{150, 1230, 255, 1410, 360};
@@ -44,7 +45,7 @@ QComboBox* AddList(QWidget* frame, const QString& name, const QString& caption, 
 }
 
 QLineEdit* AddText(QWidget* frame, const QString& name, const QString& caption, int top,
-                   int help = HelpSettings) {
+                   HelpContextId help = HelpSettings) {
     return AddFormRow(frame, new QLineEdit, name, caption, Row, top, 1620, help);
 }
 

@@ -11,17 +11,19 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/elements.h"
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "transmission/frmsenden.h"
 
 namespace rufblitz {
 
 namespace {
-
-constexpr int HelpReRegistration = 1015;
 
 // Shows every character of the password as "*" and never the last one typed in the clear.
 class PasswordStyle final : public QProxyStyle {

@@ -18,10 +18,15 @@
 
 #include "common/composedtext.h"
 #include "common/editmenu.h"
+#include "common/elements.h"
+#include "common/elementtable.h"
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
+#include "common/messagebox.h"
+#include "common/pointer.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
 #include "dialogs/frmempfaenger.h"
 #include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
@@ -35,14 +40,37 @@
 
 namespace rufblitz {
 
+// One item of a menu; a separator has no caption.
+struct MenuItem {
+    const char* name;
+    const char* caption;
+    HelpContextId help;
+    int shortcut;  // a Qt::Key, 0 for none
+    void (Hauptform::*command)();
+};
+
 namespace {
 
-QLabel* AddBlueLabel(QWidget* parent, const QString& objectName, const QString& text, int left,
-                     int top, int width, int height) {
-    QLabel* label = AddLabel(parent, objectName, text, left, top, width, height);
-    ApplyDarkBlueText(label);
-    return label;
-}
+// The window's elements as its design places them, in twips.
+constexpr Element MainWindowElements[] = {
+    {ElementKind::Frame, "Frame3D1", nullptr, 60, 0, 3555, 2175, "Empfängerangaben"},
+    {ElementKind::Label, "Bezeichnung1_4", "Frame3D1", 120, 240, 420, 195, "N&ame"},
+    {ElementKind::Panel, "pnlName", "Frame3D1", 120, 480, 3255, 360},
+    {ElementKind::List, "cboName", "pnlName", 30, 30, 3195, 300, "", HelpRecipients},
+    {ElementKind::Label, "Bezeichnung1_3", "Frame3D1", 120, 880, 810, 195, "Rufnummer"},
+    {ElementKind::Panel, "pnlEmpfänger", "Frame3D1", 120, 1125, 975, 375},
+    {ElementKind::TextBox, "txtEmpfängernummer", "pnlEmpfänger", 30, 30, 915, 315, "", HelpNone,
+     MaxNumberLength},
+    {ElementKind::Label, "lblNachricht", "Frame3D1", 1200, 885, 1395, 195, "&Nachricht eingeben"},
+    {ElementKind::Panel, "pnlNachricht", "Frame3D1", 1200, 1125, 2175, 375},
+    {ElementKind::TextBox, "txtNachricht", "pnlNachricht", 30, 30, 2115, 315, "", HelpMessage,
+     MaxMessageLength},
+    {ElementKind::Button, "cmdSenden", "Frame3D1", 120, 1560, 1575, 495, "Ruf &senden", HelpSend},
+    {ElementKind::Label, "lbl1", "Frame3D1", 1800, 1560, 1455, 495,
+     "max. 15 zulässige Zeichen (F1 Hilfe)"},
+    {ElementKind::Frame, "Frame3D2", nullptr, 60, 2160, 3555, 390},
+    {ElementKind::StatusLine, "txtStatus", "Frame3D2", 60, 135, 3435, 195, "Rufblitz"},
+};
 
 // The label sizes of the design fit a narrow system font; a wider font must not cut
 // the text, so a label may grow up to the room that the layout leaves it.
@@ -59,23 +87,22 @@ void FitLabel(QLabel* label, int maxWidthTwips) {
     label->resize(width, height);
 }
 
-QAction* AddItem(QMenu* menu, const QString& objectName, const QString& caption, int help,
-                 const QKeySequence& shortcut = {}) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(objectName);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (help != 0) {
-        SetHelpContext(action, help);
-    }
-    return action;
-}
+constexpr MenuItem OptionsMenu[] = {
+    {"mnuOptionenModem", "&Grundeinstellungen...", HelpSettings, 0, &Hauptform::OpenSettings},
+    {"mnuOptionenEmpfänger", "&Empfänger...", HelpRecipients, 0, &Hauptform::OpenRecipientBook},
+    {"mnuTrennen", nullptr, HelpNone, 0, nullptr},
+    {"mnuOptionenIcon", "&Icon ablegen...", HelpIcon, Qt::Key_F8, &Hauptform::PlaceIcon},
+    {"mnuTrennen2", nullptr, HelpNone, 0, nullptr},
+    {"mnuOptionenUmbuchen", "Empfänger &umbuchen...", HelpReRegistration, Qt::Key_F11,
+     &Hauptform::OpenReRegistration},
+};
 
-QAction* AddSeparator(QMenu* menu, const QString& objectName) {
-    QAction* action = menu->addSeparator();
-    action->setObjectName(objectName);
-    return action;
-}
+constexpr MenuItem HelpMenu[] = {
+    {"mnuHilfeSuchen", "&Suchen", HelpNone, 0, &Hauptform::OpenHelpSearch},
+    {"mnuHilfeInhalt", "&Inhalt", HelpNone, 0, &Hauptform::OpenHelpContents},
+    {"mnuHilfeTrennung", nullptr, HelpNone, 0, nullptr},
+    {"mnuHilfeÜber", "&Über", HelpAbout, 0, &Hauptform::OpenAbout},
+};
 
 }  // namespace
 
@@ -92,6 +119,37 @@ Hauptform::Hauptform(ProgramState& state, QWidget* parent)
     state_.Main = this;
 }
 
+template <std::size_t N>
+void Hauptform::AddItems(QMenu* menu, const MenuItem (&items)[N]) {
+    for (const MenuItem& item : items) {
+        QAction* action = item.caption == nullptr
+                              ? menu->addSeparator()
+                              : menu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromUtf8(item.name));
+        if (item.caption == nullptr) {
+            continue;
+        }
+        action->setShortcut(item.shortcut != 0 ? QKeySequence(item.shortcut) : QKeySequence());
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (item.help != HelpNone) {
+            SetHelpContext(action, item.help);
+        }
+        connect(action, &QAction::triggered, this, item.command);
+    }
+}
+
+void Hauptform::OpenHelpSearch() {
+    if (state_.help != nullptr) {
+        state_.help->ShowSearch(this);
+    }
+}
+
+void Hauptform::OpenHelpContents() {
+    if (state_.help != nullptr) {
+        state_.help->ShowContents(this);
+    }
+}
+
 Hauptform::~Hauptform() {
     if (state_.Main == this) {
         state_.Main = nullptr;
@@ -105,77 +163,38 @@ void Hauptform::BuildWindow() {
     ResizeTwips(client, 3690, 2640);
     setCentralWidget(client);
 
-    frame3D1_ = MakeFrame3D(client, QStringLiteral("Frame3D1"), QStringLiteral("Empfängerangaben"));
-    PlaceTwips(frame3D1_, 60, 0, 3555, 2175);
+    const ElementTable elements(client, MainWindowElements);
+    cboName_ = elements.Get<QComboBox>("cboName");
+    txtEmpfaengernummer_ = elements.Get<QLineEdit>("txtEmpfängernummer");
+    txtNachricht_ = elements.Get<QLineEdit>("txtNachricht");
+    cmdSenden_ = elements.Get<QPushButton>("cmdSenden");
+    txtStatus_ = elements.Get<QLineEdit>("txtStatus");
 
-    QLabel* nameLabel = AddBlueLabel(frame3D1_, QStringLiteral("Bezeichnung1"),
-                                     QStringLiteral("N&ame"), 120, 240, 420, 195);
-    nameLabel->setProperty("index", 4);
-    FitLabel(nameLabel, 3255);
-
-    QFrame* pnlName = AddPanel3D(frame3D1_, QStringLiteral("pnlName"), 120, 480, 3255, 360);
-    pnlName->setProperty("index", 3);
-    cboName_ = new QComboBox(pnlName);
-    cboName_->setObjectName(QStringLiteral("cboName"));
-    cboName_->setEditable(false);
-    cboName_->setInsertPolicy(QComboBox::NoInsert);
-    PlaceTwips(cboName_, 30, 30, 3195, 300);
-    SetTag(cboName_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
-    SetHelpContext(cboName_, 1000);
-    nameLabel->setBuddy(cboName_);
-
-    QLabel* numberLabel = AddBlueLabel(frame3D1_, QStringLiteral("Bezeichnung1"),
-                                       QStringLiteral("Rufnummer"), 120, 880, 810, 195);
-    numberLabel->setProperty("index", 3);
-    FitLabel(numberLabel, 1020);
-
-    QFrame* pnlEmpfaenger =
-        AddPanel3D(frame3D1_, QStringLiteral("pnlEmpfänger"), 120, 1125, 975, 375);
-    pnlEmpfaenger->setProperty("index", 1);
-    txtEmpfaengernummer_ = new QLineEdit(pnlEmpfaenger);
-    txtEmpfaengernummer_->setObjectName(QStringLiteral("txtEmpfängernummer"));
-    txtEmpfaengernummer_->setMaxLength(MaxNumberLength);
-    PlaceTwips(txtEmpfaengernummer_, 30, 30, 915, 315);
-
-    QLabel* lblNachricht =
-        AddBlueLabel(frame3D1_, QStringLiteral("lblNachricht"),
-                     QStringLiteral("&Nachricht eingeben"), 1200, 885, 1395, 195);
-    FitLabel(lblNachricht, 2175);
-
-    QFrame* pnlNachricht =
-        AddPanel3D(frame3D1_, QStringLiteral("pnlNachricht"), 1200, 1125, 2175, 375);
-    txtNachricht_ = new QLineEdit(pnlNachricht);
-    txtNachricht_->setObjectName(QStringLiteral("txtNachricht"));
-    txtNachricht_->setMaxLength(MaxMessageLength);
-    // Our own popup (the Edit menu) on the right button's release, not the line edit's.
-    txtNachricht_->setContextMenuPolicy(Qt::PreventContextMenu);
-    PlaceTwips(txtNachricht_, 30, 30, 2115, 315);
-    SetTag(txtNachricht_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
-    SetHelpContext(txtNachricht_, 1009);
-    lblNachricht->setBuddy(txtNachricht_);
-
-    cmdSenden_ = AddButton(frame3D1_, QStringLiteral("cmdSenden"), QStringLiteral("Ruf &senden"),
-                           120, 1560, 1575, 495, 1013);
-    cmdSenden_->setDefault(true);
-    SetTag(cmdSenden_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
-
-    QLabel* lbl1 =
-        AddBlueLabel(frame3D1_, QStringLiteral("lbl1"),
-                     QStringLiteral("max. 15 zulässige Zeichen (F1 Hilfe)"), 1800, 1560, 1455, 495);
+    for (QLabel* label : client->findChildren<QLabel*>()) {
+        ApplyDarkBlueText(label);
+    }
+    // Each label may grow into the room beside it when the font in use is wider than the one
+    // the design was made for.
+    FitLabel(elements.Get<QLabel>("Bezeichnung1_4"), 3255);
+    FitLabel(elements.Get<QLabel>("Bezeichnung1_3"), 1020);
+    FitLabel(elements.Get<QLabel>("lblNachricht"), 2175);
+    auto* lbl1 = elements.Get<QLabel>("lbl1");
     lbl1->setWordWrap(true);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FitLabel(lbl1, 1695);
+    elements.Get<QLabel>("Bezeichnung1_4")->setBuddy(cboName_);
+    elements.Get<QLabel>("lblNachricht")->setBuddy(txtNachricht_);
 
-    QGroupBox* frame3D2 = MakeFrame3D(client, QStringLiteral("Frame3D2"), QString());
-    PlaceTwips(frame3D2, 60, 2160, 3555, 390);
-    txtStatus_ = AddStatusLine(frame3D2, QStringLiteral("txtStatus"), 60, 135, 3435, 195);
-    txtStatus_->setText(QStringLiteral("Rufblitz"));
+    SetTag(cboName_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
+    SetTag(txtNachricht_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
+    SetTag(cmdSenden_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
+    // Our own popup (the Edit menu) on the right button's release, not the line edit's.
+    txtNachricht_->setContextMenuPolicy(Qt::PreventContextMenu);
+    cmdSenden_->setDefault(true);
     ApplyGrey(txtStatus_);
 
-    setTabOrder(cboName_, txtNachricht_);
-    setTabOrder(txtNachricht_, cmdSenden_);
-    setTabOrder(cmdSenden_, txtStatus_);
-    setTabOrder(txtStatus_, txtEmpfaengernummer_);
+    elements.SetTabOrder(
+        {"cboName", "txtNachricht", "cmdSenden", "txtStatus", "txtEmpfängernummer"});
 
     for (QWidget* w : {static_cast<QWidget*>(cboName_), static_cast<QWidget*>(txtNachricht_),
                        static_cast<QWidget*>(cmdSenden_)}) {
@@ -198,7 +217,7 @@ void Hauptform::BuildMenus() {
 
     QAction* beenden = bar->addAction(QStringLiteral("&Ende"));
     beenden->setObjectName(QStringLiteral("beenden"));
-    SetHelpContext(beenden, 1);
+    SetHelpContext(beenden, HelpOverview);
     connect(beenden, &QAction::triggered, this, &Hauptform::Exit);
 
     editMenu_ = new rufblitz::EditMenu(state_, this, cboName_);
@@ -210,21 +229,8 @@ void Hauptform::BuildMenus() {
     QMenu* optionen = bar->addMenu(QStringLiteral("&Optionen"));
     optionen->setObjectName(QStringLiteral("mnuOptionen"));
     optionen->menuAction()->setObjectName(QStringLiteral("mnuOptionen"));
-    SetHelpContext(optionen->menuAction(), 1);
-    connect(AddItem(optionen, QStringLiteral("mnuOptionenModem"),
-                    QStringLiteral("&Grundeinstellungen..."), 1008),
-            &QAction::triggered, this, &Hauptform::OpenSettings);
-    connect(AddItem(optionen, QStringLiteral("mnuOptionenEmpfänger"),
-                    QStringLiteral("&Empfänger..."), 1000),
-            &QAction::triggered, this, &Hauptform::OpenRecipientBook);
-    AddSeparator(optionen, QStringLiteral("mnuTrennen"));
-    connect(AddItem(optionen, QStringLiteral("mnuOptionenIcon"), QStringLiteral("&Icon ablegen..."),
-                    1003, QKeySequence(Qt::Key_F8)),
-            &QAction::triggered, this, &Hauptform::PlaceIcon);
-    AddSeparator(optionen, QStringLiteral("mnuTrennen2"));
-    connect(AddItem(optionen, QStringLiteral("mnuOptionenUmbuchen"),
-                    QStringLiteral("Empfänger &umbuchen..."), 1015, QKeySequence(Qt::Key_F11)),
-            &QAction::triggered, this, &Hauptform::OpenReRegistration);
+    SetHelpContext(optionen->menuAction(), HelpOverview);
+    AddItems(optionen, OptionsMenu);
 
     // "?" stands apart at the right end of the bar: a bar of its own in the corner.
     auto* corner = new QMenuBar(bar);
@@ -233,21 +239,7 @@ void Hauptform::BuildMenus() {
     mnuHilfe_ = corner->addMenu(QStringLiteral("&?"));
     mnuHilfe_->setObjectName(QStringLiteral("mnuHilfe"));
     mnuHilfe_->menuAction()->setObjectName(QStringLiteral("mnuHilfe"));
-    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeSuchen"), QStringLiteral("&Suchen"), 0),
-            &QAction::triggered, this, [this] {
-                if (state_.help != nullptr) {
-                    state_.help->ShowSearch(this);
-                }
-            });
-    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeInhalt"), QStringLiteral("&Inhalt"), 0),
-            &QAction::triggered, this, [this] {
-                if (state_.help != nullptr) {
-                    state_.help->ShowContents(this);
-                }
-            });
-    AddSeparator(mnuHilfe_, QStringLiteral("mnuHilfeTrennung"));
-    connect(AddItem(mnuHilfe_, QStringLiteral("mnuHilfeÜber"), QStringLiteral("&Über"), 1004),
-            &QAction::triggered, this, &Hauptform::OpenAbout);
+    AddItems(mnuHilfe_, HelpMenu);
     bar->setCornerWidget(corner, Qt::TopRightCorner);
 
     // Fixed single border: the client area of the design plus the menu bar.

@@ -17,6 +17,7 @@ class QPushButton;
 namespace rufblitz {
 
 struct ProgramState;
+struct MenuItem;
 class FrmLogDat;
 
 // The main window: choose a recipient, edit number and message, send, and reach every other
@@ -56,6 +57,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void OpenSettings();
     void OpenReRegistration();
     void OpenAbout();
+    void OpenHelpSearch();
+    void OpenHelpContents();
 
   signals:
     // The window has closed: the program is to end.
@@ -69,6 +72,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
   private:
     void BuildWindow();
     void BuildMenus();
+    template <std::size_t N>
+    void AddItems(QMenu* menu, const MenuItem (&items)[N]);
     bool ConfirmExit();
     bool FilterMessageKey(QKeyEvent* event);
     void ShowMessagePopup();
@@ -77,12 +82,11 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
 
     ProgramState& state_;
     rufblitz::EditMenu* editMenu_ = nullptr;
-    QGroupBox* frame3D1_ = nullptr;
-    QComboBox* cboName_ = nullptr;
-    QLineEdit* txtEmpfaengernummer_ = nullptr;
-    QLineEdit* txtNachricht_ = nullptr;
-    QPushButton* cmdSenden_ = nullptr;
-    QLineEdit* txtStatus_ = nullptr;
+    QComboBox* cboName_ = nullptr;              // the recipient list
+    QLineEdit* txtEmpfaengernummer_ = nullptr;  // the pager number
+    QLineEdit* txtNachricht_ = nullptr;         // the message
+    QPushButton* cmdSenden_ = nullptr;          // "Ruf &senden"
+    QLineEdit* txtStatus_ = nullptr;            // the status line
     QMenu* mnuHilfe_ = nullptr;
     QPointer<FrmLogDat> logViewer_;
     bool outcomePending_ = false;

@@ -13,9 +13,10 @@
 #include <memory>
 
 #include "common/console.h"
+#include "common/helpcontext.h"
+#include "common/messagebox.h"
 #include "common/programstate.h"
 #include "common/resources.h"
-#include "common/windowhelpers.h"
 #include "platform/helpviewer.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"

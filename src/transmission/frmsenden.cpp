@@ -9,9 +9,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/elements.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
+#include "common/pointer.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
 #include "platform/serialport.h"
 #include "transmission/callsequence.h"
 

@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
 #include "dialogs/frmempfaenger.h"
 #include "platform/help.h"
 #include "storage/recipients.h"

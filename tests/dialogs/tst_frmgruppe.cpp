@@ -11,12 +11,13 @@
 #include <QTest>
 #include <optional>
 
+#include "common/helpcontext.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
+#include "dialogs/frmgruppe.h"
 #include "platform/dde.h"
 #include "platform/paths.h"
 #include "platform/progman.h"
-#include "dialogs/frmgruppe.h"
 #include "support/desktopentry.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"

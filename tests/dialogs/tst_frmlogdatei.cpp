@@ -11,8 +11,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/helpcontext.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
 #include "dialogs/frmlogdatei.h"
 #include "platform/help.h"
 #include "storage/log.h"

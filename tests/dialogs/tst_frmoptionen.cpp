@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/helpcontext.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
 #include "dialogs/frmoptionen.h"
 #include "platform/help.h"
 #include "platform/profile.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/helpcontext.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
 #include "dialogs/frmumbuchen.h"
 #include "storage/log.h"
 #include "storage/settings.h"

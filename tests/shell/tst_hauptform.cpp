@@ -19,9 +19,10 @@
 #include <QWindow>
 
 #include "common/editmenu.h"
+#include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
 #include "platform/help.h"
 #include "platform/paths.h"
 #include "shell/hauptform.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "common/windowhelpers.h"
+#include "common/helpcontext.h"
 
 namespace rufblitz::test {
 

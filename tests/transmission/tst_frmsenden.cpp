@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "common/programstate.h"
-#include "common/windowhelpers.h"
+#include "common/twips.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/forwardingport.h"

@@ -1,0 +1,178 @@
+#include "common/elements.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/twips.h"
+
+namespace rufblitz {
+
+namespace {
+
+// The single border of a window without title bar, drawn over the background and under the
+// children; and on the first showing, labels that the font in use makes wider than their design
+// size get the room they need, so no caption is cut.
+class ToolWindowFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint) {
+            QPainter p(window);
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.drawRect(window->rect().adjusted(0, 0, -1, -1));
+        } else if (event->type() == QEvent::Show && !fitted_) {
+            fitted_ = true;
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (!label->wordWrap() && label->pixmap().isNull() &&
+                    label->sizeHint().width() > label->width()) {
+                    label->resize(label->sizeHint().width(), label->height());
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool fitted_ = false;
+};
+
+}  // namespace
+
+QFont ProgramFont() {
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("DejaVu Sans Condensed"), font.family()});
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+void MakeToolWindow(QWidget* window) {
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window->setFont(ProgramFont());
+    window->installEventFilter(new ToolWindowFilter(window));
+    ApplyGrey(window);
+}
+
+void ApplyGrey(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    p.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void ApplyDarkBlueText(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    p.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    widget->setPalette(p);
+}
+
+QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString& caption) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(objectName);
+    return frame;
+}
+
+QFrame* MakePanel3D(QWidget* parent, const QString& objectName) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(objectName);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                 int top, int width, int height) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(objectName);
+    PlaceTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString& caption, int left,
+                       int top, int width, int height, HelpContextId help) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    PlaceTwips(button, left, top, width, height);
+    if (help != HelpNone) {
+        SetHelpContext(button, help);
+    }
+    return button;
+}
+
+QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                   int height) {
+    QFrame* panel = MakePanel3D(parent, objectName);
+    PlaceTwips(panel, left, top, width, height);
+    return panel;
+}
+
+QLineEdit* AddStatusLine(QWidget* parent, const QString& objectName, int left, int top, int width,
+                         int height) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(objectName);
+    line->setFrame(false);
+    line->setReadOnly(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    line->setPalette(p);
+    PlaceTwips(line, left, top, width, height);
+    return line;
+}
+
+void ShowStatusText(QLineEdit* line, const QString& text) {
+    line->setText(text);
+    // setText leaves the cursor at the end, which would scroll a long text to its end.
+    line->setCursorPosition(0);
+}
+
+void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName,
+                    const QString& caption, const FormRowLayout& layout, int top, int panelWidth,
+                    HelpContextId help) {
+    const QString stem = objectName.mid(3);  // without the kind prefix
+    QLabel* label = AddLabel(parent, QStringLiteral("lbl") + stem, caption, layout.LabelLeft,
+                             top + 60, layout.LabelWidth, layout.LabelHeight);
+    QFrame* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
+                               panelWidth, layout.PanelHeight);
+    element->setParent(panel);
+    element->setObjectName(objectName);
+    element->setGeometry(panel->contentsRect());
+    label->setBuddy(element);
+    SetHelpContext(element, help);
+}
+
+void SetTag(QObject* element, const QString& tag) {
+    element->setProperty("tag", tag);
+}
+QString Tag(const QObject* element) {
+    return element->property("tag").toString();
+}
+
+void SelectAllText() {
+    // Deferred: a mouse click that gave the focus would otherwise place the cursor afterwards.
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit == nullptr) {
+        return;
+    }
+    edit->selectAll();
+    QTimer::singleShot(0, edit, [edit] {
+        if (edit != nullptr && edit->hasFocus()) {
+            edit->selectAll();
+        }
+    });
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,21 @@
+#include "common/pointer.h"
+
+#include <QApplication>
+
+namespace rufblitz {
+
+void ShowHourglass() {
+    if (QApplication::overrideCursor() != nullptr) {
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void ShowNormalPointer() {
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace rufblitz
