@@ -19,6 +19,10 @@ int CheckMessageCharacters(const QString& text) {
     return 0;
 }
 
+bool MessageTextPasses(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return MessageKeyPasses(c.unicode()); });
+}
+
 bool MessageKeyPasses(int code, bool backspacePasses) {
     if (code == 8) {
         return backspacePasses;

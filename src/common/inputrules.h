@@ -12,6 +12,9 @@ inline constexpr int MaxNumberLength = 7;
 // A message may hold the digits, capital U, blank, "-", "(" and ")".
 bool IsMessageCharacter(QChar c);
 
+// What a key typed into a message box may insert: message characters, and Backspace.
+bool MessageTextPasses(const QString& text);
+
 // 0 when every character is allowed (also for ""), 1 at the first one that is not.
 int CheckMessageCharacters(const QString& text);
 

@@ -21,6 +21,8 @@ class MainWindowLink {
     // A transmission window has closed: the send button shows its outcome when it next gets
     // the focus.
     virtual void TransmissionWindowClosed() = 0;
+    // Moves the focus `elements` on in the tab order, as that many presses of Tab would.
+    virtual void MoveFocusOn(int elements) = 0;
     // The status line txtStatus.
     virtual void SetStatusText(const QString& text) = 0;
     // The Edit menu, also used as a popup by the recipient book and the log viewer.

@@ -16,9 +16,9 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "common/composedtext.h"
 #include "common/editmenu.h"
 #include "common/elements.h"
+#include "common/elementtable.h"
 #include "common/helpcontext.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
@@ -27,6 +27,7 @@
 #include "common/programstate.h"
 #include "common/recipientorder.h"
 #include "common/twips.h"
+#include "common/typingrule.h"
 #include "common/windowdrag.h"
 #include "platform/text.h"
 #include "storage/recipients.h"
@@ -37,25 +38,8 @@ namespace {
 
 constexpr int MaxNameLength = 20;
 
-// Button column, in twips.
-constexpr int ButtonLeft = 3360;
-constexpr int ButtonWidth = 950;
-constexpr int ButtonHeight = 375;
-
 const QString NoSpecialCharacters = QStringLiteral("Geben Sie den Namen ohne Sonderzeichen ein!");
 const QString NotSaved = QStringLiteral("Das Empfängerbuch konnte nicht gespeichert werden!");
-
-// A text box filling its panel inside the panel's 30-twip border.
-QLineEdit* AddTextBox(QFrame* panel, const QString& name, int panelWidth, int panelHeight,
-                      int maxLength) {
-    auto* box = new QLineEdit(panel);
-    box->setObjectName(name);
-    box->setMaxLength(maxLength);
-    box->setFrame(false);
-    PlaceTwips(box, 30, 30, panelWidth - 60, panelHeight - 60);
-    SetHelpContext(box, HelpRecipients);
-    return box;
-}
 
 // Sends the user back to a field that failed a check, its text selected for retyping (the focus
 // arrives only once the message box has gone, as a window activation).
@@ -64,10 +48,48 @@ void FocusField(QLineEdit* box) {
     box->selectAll();
 }
 
-QPushButton* AddColumnButton(QWidget* frame, const QString& name, const QString& caption, int top,
-                             HelpContextId help) {
-    return AddButton(frame, name, caption, ButtonLeft, top, ButtonWidth, ButtonHeight, help);
-}
+// The dialog's elements as its design places them, in twips inside Frame3D1. The name list and
+// the name field share one place (one shows in browse mode, the other while editing), and so do
+// the buttons that the modes swap.
+constexpr int Column = 3360;
+constexpr int ButtonWidth = 950;
+constexpr int ButtonHeight = 375;
+constexpr Element BookElements[] = {
+    {ElementKind::Label, "lblName", nullptr, 75, 240, 420, 195, "Na&me"},
+    {ElementKind::Panel, "pnlNamecbo", nullptr, 75, 480, 3255, 360},
+    {ElementKind::List, "cboName", "pnlNamecbo", 30, 30, 3195, 300, "", HelpRecipients},
+    {ElementKind::Panel, "pnlnametxt", nullptr, 75, 480, 3255, 360},
+    {ElementKind::TextBox, "txtName", "pnlnametxt", 30, 30, 3195, 300, "", HelpRecipients,
+     MaxNameLength},
+    {ElementKind::Label, "lblEmpfängernummer", nullptr, 75, 960, 810, 195, "&Rufnummer"},
+    {ElementKind::Panel, "pnlEmpfänger", nullptr, 75, 1200, 900, 375},
+    {ElementKind::TextBox, "txtEmpfängernummer", "pnlEmpfänger", 30, 30, 840, 315, "",
+     HelpRecipients, MaxNumberLength},
+    {ElementKind::Label, "lblNachricht", nullptr, 1680, 960, 1380, 195, "Standar&d-Nachricht"},
+    {ElementKind::Panel, "pnlNachricht", nullptr, 1680, 1200, 1620, 375},
+    {ElementKind::TextBox, "txtNachricht", "pnlNachricht", 30, 30, 1560, 315, "", HelpRecipients,
+     MaxMessageLength},
+    {ElementKind::Label, "lblText", nullptr, 240, 1680, 2895, 495,
+     "Nachricht nicht länger als 15 Zeichen! Rufnummer 7-stellig!"},
+    {ElementKind::Button, "cmdNEU", nullptr, Column, 240, ButtonWidth, ButtonHeight, "Ne&u",
+     HelpBookButtons},
+    {ElementKind::Button, "cmdNeu_speichern", nullptr, Column, 240, ButtonWidth, ButtonHeight,
+     "&Speichern", HelpBookButtons},
+    {ElementKind::Button, "cmdändernspeichern", nullptr, Column, 240, ButtonWidth, ButtonHeight,
+     "&Speichern", HelpBookButtons},
+    {ElementKind::Button, "cmdÄndern", nullptr, Column, 600, ButtonWidth, ButtonHeight, "&Ändern",
+     HelpBookButtons},
+    {ElementKind::Button, "cmdNeu_Abbrechen", nullptr, Column, 600, ButtonWidth, ButtonHeight,
+     "&Abbrechen", HelpBookButtons},
+    {ElementKind::Button, "cmdLöschen", nullptr, Column, 960, ButtonWidth, ButtonHeight, "&Löschen",
+     HelpBookButtons},
+    {ElementKind::Button, "cmdAbbrechen", nullptr, Column, 1320, ButtonWidth, ButtonHeight,
+     "&Abbrechen", HelpBookButtons},
+    {ElementKind::Button, "cmdHilfe", nullptr, Column, 1680, ButtonWidth, ButtonHeight, "&Hilfe"},
+    // The chosen recipient's record number, never shown. Tests read it by its element name; the
+    // dialog itself addresses slots by the list entry's slot number.
+    {ElementKind::TextBox, "txtDatensatznummer", nullptr, 0, 0, 0, 0},
+};
 
 // Disabled in browse mode, but the chosen recipient's number and message must stay legible.
 void KeepTextLegibleWhenDisabled(QLineEdit* box) {
@@ -90,109 +112,79 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     PlaceTwips(frame, 0, 0, 4515, 2250);
     EnableWindowDrag(frame);
 
-    lblName_ =
-        AddLabel(frame, QStringLiteral("lblName"), QStringLiteral("Na&me"), 75, 240, 420, 195);
-    pnlNamecbo_ = AddPanel3D(frame, QStringLiteral("pnlNamecbo"), 75, 480, 3255, 360);
-    cboName_ = new QComboBox(pnlNamecbo_);
-    cboName_->setObjectName(QStringLiteral("cboName"));
-    cboName_->setEditable(false);
-    PlaceTwips(cboName_, 30, 30, 3195, 300);
-    SetHelpContext(cboName_, HelpRecipients);
+    const ElementTable elements(frame, BookElements);
+    nameLabel_ = elements.Get<QLabel>("lblName");
+    listPanel_ = elements.Get<QFrame>("pnlNamecbo");
+    nameList_ = elements.Get<QComboBox>("cboName");
+    namePanel_ = elements.Get<QFrame>("pnlnametxt");
+    nameBox_ = elements.Get<QLineEdit>("txtName");
+    numberPanel_ = elements.Get<QFrame>("pnlEmpfänger");
+    numberBox_ = elements.Get<QLineEdit>("txtEmpfängernummer");
+    messagePanel_ = elements.Get<QFrame>("pnlNachricht");
+    messageBox_ = elements.Get<QLineEdit>("txtNachricht");
+    recordNumberBox_ = elements.Get<QLineEdit>("txtDatensatznummer");
+    newButton_ = elements.Get<QPushButton>("cmdNEU");
+    saveNewButton_ = elements.Get<QPushButton>("cmdNeu_speichern");
+    saveChangeButton_ = elements.Get<QPushButton>("cmdändernspeichern");
+    changeButton_ = elements.Get<QPushButton>("cmdÄndern");
+    abandonButton_ = elements.Get<QPushButton>("cmdNeu_Abbrechen");
+    deleteButton_ = elements.Get<QPushButton>("cmdLöschen");
+    closeButton_ = elements.Get<QPushButton>("cmdAbbrechen");
+    helpButton_ = elements.Get<QPushButton>("cmdHilfe");
 
-    pnlnametxt_ = AddPanel3D(frame, QStringLiteral("pnlnametxt"), 75, 480, 3255, 360);
-    txtName_ = AddTextBox(pnlnametxt_, QStringLiteral("txtName"), 3255, 360, MaxNameLength);
-
-    auto* lblNummer = AddLabel(frame, QStringLiteral("lblEmpfängernummer"),
-                               QStringLiteral("&Rufnummer"), 75, 960, 810, 195);
-    pnlEmpfaenger_ = AddPanel3D(frame, QStringLiteral("pnlEmpfänger"), 75, 1200, 900, 375);
-    txtEmpfaengernummer_ =
-        AddTextBox(pnlEmpfaenger_, QStringLiteral("txtEmpfängernummer"), 900, 375, MaxNumberLength);
-    lblNummer->setBuddy(txtEmpfaengernummer_);
-
-    auto* lblNachricht = AddLabel(frame, QStringLiteral("lblNachricht"),
-                                  QStringLiteral("Standar&d-Nachricht"), 1680, 960, 1380, 195);
-    pnlNachricht_ = AddPanel3D(frame, QStringLiteral("pnlNachricht"), 1680, 1200, 1620, 375);
-    txtNachricht_ =
-        AddTextBox(pnlNachricht_, QStringLiteral("txtNachricht"), 1620, 375, MaxMessageLength);
-    lblNachricht->setBuddy(txtNachricht_);
-    // Our own popup (the main window's Edit menu) replaces the text box's menu.
-    txtNachricht_->setContextMenuPolicy(Qt::PreventContextMenu);
-    KeepTextLegibleWhenDisabled(txtEmpfaengernummer_);
-    KeepTextLegibleWhenDisabled(txtNachricht_);
-
-    auto* lblText = AddLabel(frame, QStringLiteral("lblText"),
-                             QStringLiteral("Nachricht nicht länger als 15 Zeichen! Rufnummer "
-                                            "7-stellig!"),
-                             240, 1680, 2895, 495);
-    lblText->setAlignment(Qt::AlignCenter);
-    lblText->setWordWrap(true);
-
-    cmdNEU_ = AddColumnButton(frame, QStringLiteral("cmdNEU"), QStringLiteral("Ne&u"), 240,
-                              HelpBookButtons);
-    cmdNeu_speichern_ = AddColumnButton(frame, QStringLiteral("cmdNeu_speichern"),
-                                        QStringLiteral("&Speichern"), 240, HelpBookButtons);
-    cmdaendernspeichern_ = AddColumnButton(frame, QStringLiteral("cmdändernspeichern"),
-                                           QStringLiteral("&Speichern"), 240, HelpBookButtons);
-    cmdAendern_ = AddColumnButton(frame, QStringLiteral("cmdÄndern"), QStringLiteral("&Ändern"),
-                                  600, HelpBookButtons);
-    cmdNeu_Abbrechen_ = AddColumnButton(frame, QStringLiteral("cmdNeu_Abbrechen"),
-                                        QStringLiteral("&Abbrechen"), 600, HelpBookButtons);
-    cmdLoeschen_ = AddColumnButton(frame, QStringLiteral("cmdLöschen"), QStringLiteral("&Löschen"),
-                                   960, HelpBookButtons);
-    cmdAbbrechen_ = AddColumnButton(frame, QStringLiteral("cmdAbbrechen"),
-                                    QStringLiteral("&Abbrechen"), 1320, HelpBookButtons);
-    cmdHilfe_ = AddColumnButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 1680,
-                                HelpNone);
-    cmdNEU_->setDefault(true);
-
-    txtDatensatznummer_ = new QLineEdit(frame);
-    txtDatensatznummer_->setObjectName(QStringLiteral("txtDatensatznummer"));
-    txtDatensatznummer_->setFocusPolicy(Qt::NoFocus);
-    txtDatensatznummer_->hide();
-
-    QWidget* order[] = {txtName_,
-                        txtEmpfaengernummer_,
-                        txtNachricht_,
-                        cmdNeu_speichern_,
-                        cmdaendernspeichern_,
-                        cmdNEU_,
-                        cmdNeu_Abbrechen_,
-                        cmdAendern_,
-                        cmdLoeschen_,
-                        cmdAbbrechen_,
-                        cmdHilfe_,
-                        cboName_};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
+    for (QLineEdit* box : {nameBox_, numberBox_, messageBox_}) {
+        box->setFrame(false);
     }
+    elements.Get<QLabel>("lblEmpfängernummer")->setBuddy(numberBox_);
+    elements.Get<QLabel>("lblNachricht")->setBuddy(messageBox_);
+    // Our own popup (the main window's Edit menu) replaces the text box's menu.
+    messageBox_->setContextMenuPolicy(Qt::PreventContextMenu);
+    KeepTextLegibleWhenDisabled(numberBox_);
+    KeepTextLegibleWhenDisabled(messageBox_);
+    auto* note = elements.Get<QLabel>("lblText");
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    newButton_->setDefault(true);
+    recordNumberBox_->setFocusPolicy(Qt::NoFocus);
+    recordNumberBox_->hide();
 
-    connect(cboName_, &QComboBox::currentIndexChanged, this, &FrmEmpfaenger::ShowChosen);
-    connect(cmdAendern_, &QPushButton::clicked, this, &FrmEmpfaenger::Change);
-    connect(cmdNEU_, &QPushButton::clicked, this, &FrmEmpfaenger::New);
-    connect(cmdaendernspeichern_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveChange);
-    connect(cmdNeu_speichern_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveNew);
-    connect(cmdNeu_Abbrechen_, &QPushButton::clicked, this, &FrmEmpfaenger::AbandonEdit);
-    connect(cmdLoeschen_, &QPushButton::clicked, this, &FrmEmpfaenger::Delete);
-    connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHilfe_, &QPushButton::clicked, this, &FrmEmpfaenger::ShowHelp);
+    elements.SetTabOrder({"txtName", "txtEmpfängernummer", "txtNachricht", "cmdNeu_speichern",
+                          "cmdändernspeichern", "cmdNEU", "cmdNeu_Abbrechen", "cmdÄndern",
+                          "cmdLöschen", "cmdAbbrechen", "cmdHilfe", "cboName"});
 
-    for (QLineEdit* box : {txtName_, txtEmpfaengernummer_, txtNachricht_}) {
+    connect(nameList_, &QComboBox::currentIndexChanged, this, &FrmEmpfaenger::ShowChosen);
+    connect(changeButton_, &QPushButton::clicked, this, &FrmEmpfaenger::Change);
+    connect(newButton_, &QPushButton::clicked, this, &FrmEmpfaenger::New);
+    connect(saveChangeButton_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveChange);
+    connect(saveNewButton_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveNew);
+    connect(abandonButton_, &QPushButton::clicked, this, &FrmEmpfaenger::AbandonEdit);
+    connect(deleteButton_, &QPushButton::clicked, this, &FrmEmpfaenger::Delete);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &FrmEmpfaenger::ShowHelp);
+
+    for (QLineEdit* box : {nameBox_, numberBox_, messageBox_}) {
         box->installEventFilter(this);
     }
     // A stored name longer than the limit may be shortened but never grow again.
-    connect(txtName_, &QLineEdit::textEdited, this,
+    connect(nameBox_, &QLineEdit::textEdited, this,
             [this](const QString& text) { AllowNameLength(int(text.size())); });
-    FilterComposedText(
-        txtName_, [](const QString& text) { return !text.contains(u','); },
-        [this] { ShowMessage(state_, this, NoSpecialCharacters); });
-    FilterComposedText(
-        txtNachricht_, [](const QString& text) { return CheckMessageCharacters(text) == 0; },
-        [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::None); });
+    // A comma is no part of a name; the message takes message characters only, and here Enter
+    // is refused like any other key outside the set.
+    ApplyTypingRule(nameBox_, {[](const QString& text) { return !text.contains(u','); },
+                               {},
+                               false,
+                               [this] { ShowMessage(state_, this, NoSpecialCharacters); }});
+    ApplyTypingRule(
+        messageBox_,
+        {MessageTextPasses,
+         {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape, Qt::Key_Delete},
+         false,
+         [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::None); }});
 
     CentreWindow(this);
     FillList();
     LeaveEdit();
-    cboName_->setFocus();
+    nameList_->setFocus();
 }
 
 FrmEmpfaenger::~FrmEmpfaenger() = default;
@@ -208,47 +200,47 @@ void FrmEmpfaenger::done(int result) {
 void FrmEmpfaenger::SetMode(Mode mode) {
     mode_ = mode;
     const bool browse = mode == Mode::Browse;
-    pnlNamecbo_->setVisible(browse);
-    pnlnametxt_->setVisible(!browse);
-    pnlEmpfaenger_->setEnabled(!browse);
-    pnlNachricht_->setEnabled(!browse);
-    txtNachricht_->setEnabled(!browse);
-    cmdNEU_->setVisible(browse);
-    cmdAendern_->setVisible(browse);
-    cmdLoeschen_->setVisible(browse);
-    cmdAbbrechen_->setVisible(browse);
-    cmdaendernspeichern_->setVisible(mode == Mode::Change);
-    cmdNeu_speichern_->setVisible(mode == Mode::New);
-    cmdNeu_Abbrechen_->setVisible(!browse);
+    listPanel_->setVisible(browse);
+    namePanel_->setVisible(!browse);
+    numberPanel_->setEnabled(!browse);
+    messagePanel_->setEnabled(!browse);
+    messageBox_->setEnabled(!browse);
+    newButton_->setVisible(browse);
+    changeButton_->setVisible(browse);
+    deleteButton_->setVisible(browse);
+    closeButton_->setVisible(browse);
+    saveChangeButton_->setVisible(mode == Mode::Change);
+    saveNewButton_->setVisible(mode == Mode::New);
+    abandonButton_->setVisible(!browse);
     // The access key reaches whichever name element is shown.
-    lblName_->setBuddy(browse ? static_cast<QWidget*>(cboName_) : txtName_);
+    nameLabel_->setBuddy(browse ? static_cast<QWidget*>(nameList_) : nameBox_);
 }
 
 void FrmEmpfaenger::LeaveEdit() {
     SetMode(Mode::Browse);
-    txtEmpfaengernummer_->clear();
-    txtNachricht_->clear();
+    numberBox_->clear();
+    messageBox_->clear();
 }
 
 void FrmEmpfaenger::Reset() {
     LeaveEdit();
     FillList();
-    cboName_->setFocus();
+    nameList_->setFocus();
 }
 
 void FrmEmpfaenger::FillList() {
     QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
     SortRecipients(entries);
-    const QSignalBlocker blocker(cboName_);
-    cboName_->clear();
+    const QSignalBlocker blocker(nameList_);
+    nameList_->clear();
     for (const RecipientEntry& e : entries) {
-        cboName_->addItem(e.Name, e.Slot);
+        nameList_->addItem(e.Name, e.Slot);
     }
-    cboName_->setCurrentIndex(-1);
+    nameList_->setCurrentIndex(-1);
 }
 
 int FrmEmpfaenger::ChosenSlot() const {
-    return cboName_->currentIndex() < 0 ? 0 : cboName_->currentData().toInt();
+    return nameList_->currentIndex() < 0 ? 0 : nameList_->currentData().toInt();
 }
 
 void FrmEmpfaenger::ShowChosen(int index) {
@@ -256,26 +248,26 @@ void FrmEmpfaenger::ShowChosen(int index) {
         return;
     }
     const RecipientRecord record = ReadRecipient(state_.BookPath(), ChosenSlot());
-    txtEmpfaengernummer_->setText(record.Number);
-    txtDatensatznummer_->setText(TrimBlanks(record.RecordNumber));
-    txtNachricht_->setText(TrimBlanks(record.Message));
+    numberBox_->setText(record.Number);
+    recordNumberBox_->setText(TrimBlanks(record.RecordNumber));
+    messageBox_->setText(TrimBlanks(record.Message));
 }
 
 void FrmEmpfaenger::Change() {
     ShowHourglass();
-    if (txtEmpfaengernummer_->text().isEmpty()) {
+    if (numberBox_->text().isEmpty()) {
         ShowNormalPointer();
         ShowMessage(state_, this,
                     QStringLiteral("Bitte wählen Sie einen Namen aus, der geändert werden soll!"));
-        cboName_->setFocus();
+        nameList_->setFocus();
         return;
     }
     SetMode(Mode::Change);
     // A name stored longer than the box takes (up to the record's 30 characters) is shown and
     // kept whole; only what is typed is held to the limit.
-    AllowNameLength(int(cboName_->currentText().size()));
-    txtName_->setText(cboName_->currentText());
-    txtName_->setFocus();
+    AllowNameLength(int(nameList_->currentText().size()));
+    nameBox_->setText(nameList_->currentText());
+    nameBox_->setFocus();
     ShowNormalPointer();
 }
 
@@ -283,51 +275,51 @@ void FrmEmpfaenger::New() {
     ShowHourglass();
     SetMode(Mode::New);
     AllowNameLength(MaxNameLength);
-    txtName_->clear();
-    txtEmpfaengernummer_->clear();
-    txtNachricht_->clear();
-    txtName_->setFocus();
+    nameBox_->clear();
+    numberBox_->clear();
+    messageBox_->clear();
+    nameBox_->setFocus();
     ShowNormalPointer();
 }
 
 // The checks stop at the first failure and leave the user's input for correcting it.
 bool FrmEmpfaenger::FieldsPass() {
-    const QString name = txtName_->text();
-    const QString number = txtEmpfaengernummer_->text();
+    const QString name = nameBox_->text();
+    const QString number = numberBox_->text();
     if (name.isEmpty()) {
         ShowMessage(state_, this, QStringLiteral("Geben Sie einen beliebigen Namen ein"));
-        FocusField(txtName_);
+        FocusField(nameBox_);
         return false;
     }
     // The book takes a name holding the free-slot marker for a deleted entry: the recipient would
     // vanish from the list and be overwritten by the next addition.
     if (name.contains(FreeSlotMarker)) {
         ShowMessage(state_, this, NoSpecialCharacters);
-        FocusField(txtName_);
+        FocusField(nameBox_);
         return false;
     }
     // The command line's name form cannot reach such a name: "/#..." is its direct form, so a
     // launcher for it would page nobody.
     if (!NameFormCanReach(name)) {
         ShowMessage(state_, this, QStringLiteral("Geben Sie den Namen ohne # am Anfang ein!"));
-        FocusField(txtName_);
+        FocusField(nameBox_);
         return false;
     }
     if (number.isEmpty()) {
         ShowMessage(state_, this, QStringLiteral("Geben Sie zum Namen eine Rufnummer ein"));
-        FocusField(txtEmpfaengernummer_);
+        FocusField(numberBox_);
         return false;
     }
     if (number.size() < MaxNumberLength) {
         ShowMessage(state_, this, QStringLiteral("Sie müssen 7 Ziffern eingeben"));
-        FocusField(txtEmpfaengernummer_);
+        FocusField(numberBox_);
         return false;
     }
     // Seven decimal digits: a sign, a separator or a blank would be dialled as they stand.
     if (!IsDecimalNumber(number)) {
         ShowMessage(state_, this, QStringLiteral("Bitte nur Zahlen eingeben"));
-        txtEmpfaengernummer_->clear();
-        FocusField(txtEmpfaengernummer_);
+        numberBox_->clear();
+        FocusField(numberBox_);
         return false;
     }
     return true;
@@ -338,10 +330,10 @@ void FrmEmpfaenger::SaveChange() {
     if (!FieldsPass()) {
         return;
     }
-    if (!ChangeRecipient(state_.BookPath(), ChosenSlot(), txtName_->text(),
-                         txtEmpfaengernummer_->text(), txtNachricht_->text())) {
+    if (!ChangeRecipient(state_.BookPath(), ChosenSlot(), nameBox_->text(), numberBox_->text(),
+                         messageBox_->text())) {
         ShowMessage(state_, this, NotSaved);
-        txtName_->setFocus();
+        nameBox_->setFocus();
         return;
     }
     Reset();
@@ -351,15 +343,15 @@ void FrmEmpfaenger::SaveNew() {
     if (!FieldsPass()) {
         return;
     }
-    if (AddRecipient(state_.BookPath(), txtName_->text(), txtEmpfaengernummer_->text(),
-                     txtNachricht_->text()) == 0) {
+    if (AddRecipient(state_.BookPath(), nameBox_->text(), numberBox_->text(),
+                     messageBox_->text()) == 0) {
         ShowMessage(state_, this, NotSaved);
-        txtName_->setFocus();
+        nameBox_->setFocus();
         return;
     }
     FillList();
     LeaveEdit();
-    cboName_->setFocus();
+    nameList_->setFocus();
 }
 
 void FrmEmpfaenger::AbandonEdit() {
@@ -367,10 +359,10 @@ void FrmEmpfaenger::AbandonEdit() {
 }
 
 void FrmEmpfaenger::Delete() {
-    if (txtEmpfaengernummer_->text().isEmpty()) {
+    if (numberBox_->text().isEmpty()) {
         ShowMessage(state_, this,
                     QStringLiteral("Bitte wählen Sie einen Namen aus, der gelöscht werden soll!"));
-        cboName_->setFocus();
+        nameList_->setFocus();
         return;
     }
     if (ShowMessage(state_, this, QStringLiteral("Soll der Empfänger wirklich gelöscht werden?"),
@@ -401,47 +393,14 @@ void FrmEmpfaenger::keyPressEvent(QKeyEvent* event) {
 }
 
 void FrmEmpfaenger::AllowNameLength(int length) {
-    txtName_->setMaxLength(std::max(MaxNameLength, length));
-}
-
-bool FrmEmpfaenger::FilterNameKey(QKeyEvent* key) {
-    if (!key->text().contains(u',')) {
-        return false;
-    }
-    ShowMessage(state_, this, NoSpecialCharacters);
-    return true;
-}
-
-// Every typed character outside the message set is refused, Enter and control characters
-// included. Tab, Esc and Delete are no typed characters: they move the focus, leave the edit
-// and delete as usual.
-bool FrmEmpfaenger::FilterMessageKey(QKeyEvent* key) {
-    switch (key->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Escape:
-        case Qt::Key_Delete:
-            return false;
-        default:
-            break;
-    }
-    const QString text = key->text();
-    if (text.isEmpty()) {
-        return false;
-    }
-    if (std::all_of(text.begin(), text.end(),
-                    [](QChar c) { return MessageKeyPasses(c.unicode()); })) {
-        return false;
-    }
-    ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::None);
-    return true;
+    nameBox_->setMaxLength(std::max(MaxNameLength, length));
 }
 
 void FrmEmpfaenger::ShowEditMenu() {
     if (state_.Main == nullptr) {
         return;
     }
-    txtNachricht_->setFocus(Qt::MouseFocusReason);
+    messageBox_->setFocus(Qt::MouseFocusReason);
     EditMenu& menu = state_.Main->EditMenu();
     menu.Cut()->setVisible(true);
     menu.Log()->setVisible(true);
@@ -459,7 +418,7 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
                 break;
             }
-            if (watched == txtName_ || watched == txtEmpfaengernummer_) {
+            if (watched == nameBox_ || watched == numberBox_) {
                 auto* box = static_cast<QLineEdit*>(watched);
                 const QString trimmed = TrimTrailingBlanks(box->text());
                 if (trimmed != box->text()) {
@@ -469,18 +428,8 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
             SelectAllText();
             break;
         }
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (watched == txtName_ && FilterNameKey(key)) {
-                return true;
-            }
-            if (watched == txtNachricht_ && FilterMessageKey(key)) {
-                return true;
-            }
-            break;
-        }
         case QEvent::MouseButtonRelease:
-            if (watched == txtNachricht_ &&
+            if (watched == messageBox_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
                 ShowEditMenu();
                 return true;

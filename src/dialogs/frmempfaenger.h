@@ -46,31 +46,29 @@ class FrmEmpfaenger : public QDialog {
 
     // The name box takes `length` characters, but never fewer than typing may enter.
     void AllowNameLength(int length);
-    bool FilterNameKey(QKeyEvent* key);
-    bool FilterMessageKey(QKeyEvent* key);
     void ShowEditMenu();
 
     ProgramState& state_;
     Mode mode_ = Mode::Browse;
 
-    QLabel* lblName_ = nullptr;
-    QFrame* pnlNamecbo_ = nullptr;
-    QComboBox* cboName_ = nullptr;
-    QFrame* pnlnametxt_ = nullptr;
-    QLineEdit* txtName_ = nullptr;
-    QFrame* pnlEmpfaenger_ = nullptr;
-    QLineEdit* txtEmpfaengernummer_ = nullptr;
-    QFrame* pnlNachricht_ = nullptr;
-    QLineEdit* txtNachricht_ = nullptr;
-    QLineEdit* txtDatensatznummer_ = nullptr;
-    QPushButton* cmdNEU_ = nullptr;
-    QPushButton* cmdNeu_speichern_ = nullptr;
-    QPushButton* cmdaendernspeichern_ = nullptr;
-    QPushButton* cmdAendern_ = nullptr;
-    QPushButton* cmdNeu_Abbrechen_ = nullptr;
-    QPushButton* cmdLoeschen_ = nullptr;
-    QPushButton* cmdAbbrechen_ = nullptr;
-    QPushButton* cmdHilfe_ = nullptr;
+    QLabel* nameLabel_ = nullptr;              // lblName
+    QFrame* listPanel_ = nullptr;              // pnlNamecbo
+    QComboBox* nameList_ = nullptr;            // cboName
+    QFrame* namePanel_ = nullptr;              // pnlnametxt
+    QLineEdit* nameBox_ = nullptr;             // txtName
+    QFrame* numberPanel_ = nullptr;            // pnlEmpfänger
+    QLineEdit* numberBox_ = nullptr;           // txtEmpfängernummer
+    QFrame* messagePanel_ = nullptr;           // pnlNachricht
+    QLineEdit* messageBox_ = nullptr;          // txtNachricht
+    QLineEdit* recordNumberBox_ = nullptr;     // txtDatensatznummer
+    QPushButton* newButton_ = nullptr;         // cmdNEU
+    QPushButton* saveNewButton_ = nullptr;     // cmdNeu_speichern
+    QPushButton* saveChangeButton_ = nullptr;  // cmdändernspeichern
+    QPushButton* changeButton_ = nullptr;      // cmdÄndern
+    QPushButton* abandonButton_ = nullptr;     // cmdNeu_Abbrechen
+    QPushButton* deleteButton_ = nullptr;      // cmdLöschen
+    QPushButton* closeButton_ = nullptr;       // cmdAbbrechen
+    QPushButton* helpButton_ = nullptr;        // cmdHilfe
 };
 
 }  // namespace rufblitz

@@ -1,7 +1,6 @@
 #include "dialogs/frmgruppe.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -43,15 +42,12 @@ QString RequestGroupList() {
     return reply;
 }
 
-// CreateGroup and AddItem: the server gets time to settle after the connect, as Program
-// Manager needs it.
+// CreateGroup and AddItem, under the hourglass. (Program Manager wanted time to settle after
+// the connect; our service answers within the call and needs none.)
 void ExecuteSettled(const QString& command) {
     ShowHourglass();
     DdeConversation conversation;
     const bool connected = conversation.Connect(ProgManName, ProgManTopic);
-    for (int pass = 0; pass < 10; ++pass) {
-        QCoreApplication::processEvents();
-    }
     if (connected) {
         conversation.Execute(command, ExecuteLimitMs);
     }
@@ -121,15 +117,15 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     EnableWindowDrag(frame);
 
     QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
-    cboGruppen_ = new QComboBox(panel);
-    cboGruppen_->setObjectName(QStringLiteral("cboGruppen"));
-    cboGruppen_->setEditable(true);
+    groupList_ = new QComboBox(panel);
+    groupList_->setObjectName(QStringLiteral("cboGruppen"));
+    groupList_->setEditable(true);
     // Enter chooses OK; it must not add the typed text to the list.
-    cboGruppen_->setInsertPolicy(QComboBox::NoInsert);
+    groupList_->setInsertPolicy(QComboBox::NoInsert);
     // The name counts as typed: completing "Zube" to "Zubehör" would pick another group.
-    cboGruppen_->setCompleter(nullptr);
-    PlaceTwips(cboGruppen_, 30, 30, 3075, 300);
-    SetHelpContext(cboGruppen_, HelpIcon);
+    groupList_->setCompleter(nullptr);
+    PlaceTwips(groupList_, 30, 30, 3075, 300);
+    SetHelpContext(groupList_, HelpIcon);
 
     auto* text2 = new QPlainTextEdit(frame);
     text2->setObjectName(QStringLiteral("Text2"));
@@ -143,40 +139,42 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     ApplyDarkBlueText(text2);
     PlaceTwips(text2, 120, 700, 3135, 630);
 
-    cmdOK_ = AddButton(frame, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 3360, 240, 1095, 375);
-    cmdOK_->setDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &FrmGruppe::PlaceIcon);
+    okButton_ =
+        AddButton(frame, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 3360, 240, 1095, 375);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &FrmGruppe::PlaceIcon);
 
-    cmdAbbrechen_ = AddButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"),
+    cancelButton_ = AddButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"),
                               3360, 720, 1095, 375);
     // Esc rejects the dialog as this button does.
-    connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    Text1_ = new QPlainTextEdit(frame);
-    Text1_->setObjectName(QStringLiteral("Text1"));
-    PlaceTwips(Text1_, 3360, 840, 1095, 495);
-    Text1_->setVisible(false);
+    // The group list as Program Manager gave it, never shown. Tests read it by its element name.
+    replyBox_ = new QPlainTextEdit(frame);
+    replyBox_->setObjectName(QStringLiteral("Text1"));
+    PlaceTwips(replyBox_, 3360, 840, 1095, 495);
+    replyBox_->setVisible(false);
 
-    setTabOrder(cboGruppen_, cmdOK_);
-    setTabOrder(cmdOK_, cmdAbbrechen_);
-    setTabOrder(cmdAbbrechen_, Text1_);
-    setTabOrder(Text1_, text2);
+    setTabOrder(groupList_, okButton_);
+    setTabOrder(okButton_, cancelButton_);
+    setTabOrder(cancelButton_, replyBox_);
+    setTabOrder(replyBox_, text2);
 
     CentreWindow(this);
 
     const QString reply = RequestGroupList();
-    Text1_->setPlainText(reply);
+    replyBox_->setPlainText(reply);
     state_.GroupListText = reply;
-    cboGruppen_->addItems(ListedGroups(reply));
-    cboGruppen_->setCurrentIndex(-1);
-    cboGruppen_->setEditText(QStringLiteral("Rufblitz"));
-    cboGruppen_->setFocus();
+    groupList_->addItems(ListedGroups(reply));
+    groupList_->setCurrentIndex(-1);
+    groupList_->setEditText(QStringLiteral("Rufblitz"));
+    groupList_->setFocus();
 }
 
 FrmGruppe::~FrmGruppe() = default;
 
 void FrmGruppe::PlaceIcon() {
-    const QString group = cboGruppen_->currentText();
+    const QString group = groupList_->currentText();
     const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
     if (!GroupExists(state_.GroupListText, group)) {
         CreateGroup(group, WindowsDirectory());

@@ -22,10 +22,10 @@ class FrmGruppe : public QDialog {
     void PlaceIcon();
 
     ProgramState& state_;
-    QComboBox* cboGruppen_ = nullptr;
-    QPlainTextEdit* Text1_ = nullptr;
-    QPushButton* cmdOK_ = nullptr;
-    QPushButton* cmdAbbrechen_ = nullptr;
+    QComboBox* groupList_ = nullptr;       // cboGruppen
+    QPlainTextEdit* replyBox_ = nullptr;   // Text1
+    QPushButton* okButton_ = nullptr;      // cmdOK
+    QPushButton* cancelButton_ = nullptr;  // cmdAbbrechen
 };
 
 // What the icon of `recipientName` runs and what it is called, for a program in

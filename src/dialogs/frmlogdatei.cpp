@@ -71,66 +71,66 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     AddLabel(frame, QStringLiteral("lblErgebnis"), QStringLiteral("Rufergebnis"), 3600, 285, 855,
              195);
 
-    grd_ = new QTableWidget(0, ColCount, frame);
-    grd_->setObjectName(QStringLiteral("grd"));
-    PlaceTwips(grd_, 240, 480, 7215, 2655);
+    grid_ = new QTableWidget(0, ColCount, frame);
+    grid_->setObjectName(QStringLiteral("grd"));
+    PlaceTwips(grid_, 240, 480, 7215, 2655);
     // The labels above are the headings.
-    grd_->horizontalHeader()->hide();
-    grd_->verticalHeader()->hide();
-    grd_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grd_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grd_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grd_->setTabKeyNavigation(false);
-    grd_->setWordWrap(false);
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTabKeyNavigation(false);
+    grid_->setWordWrap(false);
     // One text line a row, so that the grid's height shows about a dozen calls.
-    grd_->verticalHeader()->setMinimumSectionSize(1);
-    grd_->verticalHeader()->setDefaultSectionSize(grd_->fontMetrics().height() + 4);
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
     for (int c = 0; c < ColCount; ++c) {
-        grd_->setColumnWidth(c, TwipsToPixelsX(ColumnWidths[c]));
+        grid_->setColumnWidth(c, TwipsToPixelsX(ColumnWidths[c]));
     }
-    SetHelpContext(grd_, HelpLog);
+    SetHelpContext(grid_, HelpLog);
 
     auto* caption = AddLabel(frame, QStringLiteral("Bezeichnung1"),
                              QStringLiteral("gesendete &Nachricht"), 120, 3150, 1485, 195);
     QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 3360, 1695, 375);
-    txtText_ = new QLineEdit(panel);
-    txtText_->setObjectName(QStringLiteral("txtText"));
-    txtText_->setFrame(false);
-    txtText_->setMaxLength(MaxMessageLength);
-    PlaceTwips(txtText_, 30, 30, 1635, 315);
-    ApplyDarkBlueText(txtText_);
+    messageBox_ = new QLineEdit(panel);
+    messageBox_->setObjectName(QStringLiteral("txtText"));
+    messageBox_->setFrame(false);
+    messageBox_->setMaxLength(MaxMessageLength);
+    PlaceTwips(messageBox_, 30, 30, 1635, 315);
+    ApplyDarkBlueText(messageBox_);
     // Our own popup (the main window's Edit menu) replaces the text box's menu.
-    txtText_->setContextMenuPolicy(Qt::PreventContextMenu);
-    SetHelpContext(txtText_, HelpEditMenu);
-    caption->setBuddy(txtText_);
+    messageBox_->setContextMenuPolicy(Qt::PreventContextMenu);
+    SetHelpContext(messageBox_, HelpEditMenu);
+    caption->setBuddy(messageBox_);
 
-    cmdEintragLoeschen_ = AddRowButton(frame, QStringLiteral("cmdEintragLöschen"),
-                                       QStringLiteral("&Eintrag löschen"), 1920, 1335);
-    cmdLoeschen_ = AddRowButton(frame, QStringLiteral("cmdLöschen"),
-                                QStringLiteral("Logdatei &löschen"), 3240, 1455);
-    cmdAbbrechen_ = AddRowButton(frame, QStringLiteral("cmdAbbrechen"),
-                                 QStringLiteral("&Abbrechen"), 4680, 1335);
-    cmdHilfe_ =
+    deleteEntryButton_ = AddRowButton(frame, QStringLiteral("cmdEintragLöschen"),
+                                      QStringLiteral("&Eintrag löschen"), 1920, 1335);
+    deleteLogButton_ = AddRowButton(frame, QStringLiteral("cmdLöschen"),
+                                    QStringLiteral("Logdatei &löschen"), 3240, 1455);
+    closeButton_ = AddRowButton(frame, QStringLiteral("cmdAbbrechen"), QStringLiteral("&Abbrechen"),
+                                4680, 1335);
+    helpButton_ =
         AddRowButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 6240, 1335);
 
-    QWidget* order[] = {grd_,         txtText_,      cmdEintragLoeschen_,
-                        cmdLoeschen_, cmdAbbrechen_, cmdHilfe_};
+    QWidget* order[] = {grid_,        messageBox_, deleteEntryButton_, deleteLogButton_,
+                        closeButton_, helpButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
 
-    connect(grd_, &QTableWidget::itemSelectionChanged, this, &FrmLogDat::ShowSelectedMessage);
-    connect(cmdEintragLoeschen_, &QPushButton::clicked, this, &FrmLogDat::DeleteEntry);
-    connect(cmdLoeschen_, &QPushButton::clicked, this, &FrmLogDat::DeleteAll);
-    connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHilfe_, &QPushButton::clicked, this, &FrmLogDat::ShowHelp);
-    grd_->installEventFilter(this);
-    txtText_->installEventFilter(this);
+    connect(grid_, &QTableWidget::itemSelectionChanged, this, &FrmLogDat::ShowSelectedMessage);
+    connect(deleteEntryButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteEntry);
+    connect(deleteLogButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteAll);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &FrmLogDat::ShowHelp);
+    grid_->installEventFilter(this);
+    messageBox_->installEventFilter(this);
 
     CentreWindow(this);
     FillGrid();
     SelectNewest();
-    grd_->setFocus();
+    grid_->setFocus();
 }
 
 FrmLogDat::~FrmLogDat() = default;
@@ -146,24 +146,24 @@ void FrmLogDat::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Only now does the grid know its visible height.
     if (const int row = SelectedRow(); row >= 0) {
-        grd_->scrollToItem(grd_->item(row, 0));
+        grid_->scrollToItem(grid_->item(row, 0));
     }
 }
 
 void FrmLogDat::AddRow(const LogRecord& record) {
-    const int row = grd_->rowCount();
-    grd_->insertRow(row);
+    const int row = grid_->rowCount();
+    grid_->insertRow(row);
     const QString cells[ColCount] = {record.Date, record.Time, record.Name, record.Result,
                                      record.Message};
     for (int c = 0; c < ColCount; ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        grd_->setItem(row, c, item);
+        grid_->setItem(row, c, item);
     }
 }
 
 void FrmLogDat::FillGrid() {
-    grd_->setRowCount(0);
+    grid_->setRowCount(0);
     loaded_ = ReadLog(state_.LogPath());
     for (const LogRecord& record : loaded_) {
         AddRow(record);
@@ -171,39 +171,39 @@ void FrmLogDat::FillGrid() {
 }
 
 LogRecord FrmLogDat::RowRecord(int row) const {
-    return LogRecord{grd_->item(row, ColName)->text(), grd_->item(row, ColDate)->text(),
-                     grd_->item(row, ColTime)->text(), grd_->item(row, ColResult)->text(),
-                     grd_->item(row, ColMessage)->text()};
+    return LogRecord{grid_->item(row, ColName)->text(), grid_->item(row, ColDate)->text(),
+                     grid_->item(row, ColTime)->text(), grid_->item(row, ColResult)->text(),
+                     grid_->item(row, ColMessage)->text()};
 }
 
 QList<LogRecord> FrmLogDat::GridRecords() const {
     QList<LogRecord> records;
-    records.reserve(grd_->rowCount());
-    for (int row = 0; row < grd_->rowCount(); ++row) {
+    records.reserve(grid_->rowCount());
+    for (int row = 0; row < grid_->rowCount(); ++row) {
         records.append(RowRecord(row));
     }
     return records;
 }
 
 int FrmLogDat::SelectedRow() const {
-    const QModelIndexList selected = grd_->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void FrmLogDat::SelectNewest() {
-    const int last = grd_->rowCount() - 1;
+    const int last = grid_->rowCount() - 1;
     if (last < 0) {
         return;
     }
-    grd_->setCurrentCell(last, ColDate);
-    grd_->selectRow(last);
-    grd_->scrollToItem(grd_->item(last, ColDate));
+    grid_->setCurrentCell(last, ColDate);
+    grid_->selectRow(last);
+    grid_->scrollToItem(grid_->item(last, ColDate));
     ShowSelectedMessage();
 }
 
 void FrmLogDat::ShowSelectedMessage() {
     if (const int row = SelectedRow(); row >= 0) {
-        txtText_->setText(TrimBlanks(grd_->item(row, ColMessage)->text()));
+        messageBox_->setText(TrimBlanks(grid_->item(row, ColMessage)->text()));
     }
 }
 
@@ -216,7 +216,7 @@ int FrmLogDat::MergeAppended(int selectedRow) {
     const qsizetype kept = KeptRecords(loaded_, now);
     const int dropped = int(loaded_.size() - kept);
     for (int i = 0; i < dropped; ++i) {
-        grd_->removeRow(0);
+        grid_->removeRow(0);
     }
     for (qsizetype i = kept; i < now.size(); ++i) {
         AddRow(now.at(i));
@@ -241,14 +241,14 @@ void FrmLogDat::DeleteEntry() {
         if (!RewriteLog(state_.LogPath(), remaining)) {
             ShowMessage(state_, this,
                         QStringLiteral("Die Logdatei konnte nicht gespeichert werden!"));
-            grd_->selectRow(row);
+            grid_->selectRow(row);
             return;
         }
-        grd_->removeRow(row);
+        grid_->removeRow(row);
         loaded_ = remaining;
     }
-    grd_->clearSelection();
-    txtText_->clear();
+    grid_->clearSelection();
+    messageBox_->clear();
 }
 
 void FrmLogDat::DeleteAll() {
@@ -260,7 +260,7 @@ void FrmLogDat::DeleteAll() {
         ShowMessage(state_, this, QStringLiteral("Die Logdatei konnte nicht gelöscht werden!"));
     }
     FillGrid();
-    txtText_->clear();
+    messageBox_->clear();
 }
 
 void FrmLogDat::ShowHelp() {
@@ -272,7 +272,7 @@ void FrmLogDat::ShowEditMenu() {
     if (state_.Main == nullptr) {
         return;
     }
-    txtText_->setFocus(Qt::MouseFocusReason);
+    messageBox_->setFocus(Qt::MouseFocusReason);
     EditMenu& menu = state_.Main->EditMenu();
     menu.Paste()->setVisible(false);
     menu.Cut()->setVisible(false);
@@ -292,7 +292,7 @@ void FrmLogDat::RestoreEditMenu() {
 }
 
 bool FrmLogDat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grd_) {
+    if (watched == grid_) {
         if (event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Delete && !key->isAutoRepeat()) {
@@ -300,7 +300,7 @@ bool FrmLogDat::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (watched == txtText_) {
+    } else if (watched == messageBox_) {
         switch (event->type()) {
             case QEvent::FocusIn: {
                 // Coming back from a message box or a popup is no new visit.

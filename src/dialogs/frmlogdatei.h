@@ -47,12 +47,12 @@ class FrmLogDat : public QDialog {
     // What the file held when the grid last matched it: appends are found against this.
     QList<LogRecord> loaded_;
 
-    QTableWidget* grd_ = nullptr;
-    QLineEdit* txtText_ = nullptr;
-    QPushButton* cmdEintragLoeschen_ = nullptr;
-    QPushButton* cmdLoeschen_ = nullptr;
-    QPushButton* cmdAbbrechen_ = nullptr;
-    QPushButton* cmdHilfe_ = nullptr;
+    QTableWidget* grid_ = nullptr;              // grd
+    QLineEdit* messageBox_ = nullptr;           // txtText
+    QPushButton* deleteEntryButton_ = nullptr;  // cmdEintragLöschen
+    QPushButton* deleteLogButton_ = nullptr;    // cmdLöschen
+    QPushButton* closeButton_ = nullptr;        // cmdAbbrechen
+    QPushButton* helpButton_ = nullptr;         // cmdHilfe
 };
 
 }  // namespace rufblitz

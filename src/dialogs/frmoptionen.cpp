@@ -69,21 +69,21 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     QGroupBox* modem = MakeFrame3D(this, QStringLiteral("fraModemeinstellungen"),
                                    QStringLiteral("Modemeinstellungen"));
     PlaceTwips(modem, 120, 60, 3000, 4080);
-    cboCom_ = AddList(modem, QStringLiteral("cboCom"), QStringLiteral("&Com-Port"), 300,
-                      {QStringLiteral("Com1"), QStringLiteral("Com2"), QStringLiteral("Com3"),
-                       QStringLiteral("Com4")});
-    cboBaud_ = AddList(modem, QStringLiteral("cboBaud"), QStringLiteral("&Baudrate"), 780,
-                       {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("9600"),
-                        QStringLiteral("19200")});
-    cboDatenbits_ = AddList(modem, QStringLiteral("cboDatenbits"), QStringLiteral("&Datenbits"),
+    portList_ = AddList(modem, QStringLiteral("cboCom"), QStringLiteral("&Com-Port"), 300,
+                        {QStringLiteral("Com1"), QStringLiteral("Com2"), QStringLiteral("Com3"),
+                         QStringLiteral("Com4")});
+    baudList_ = AddList(modem, QStringLiteral("cboBaud"), QStringLiteral("&Baudrate"), 780,
+                        {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("9600"),
+                         QStringLiteral("19200")});
+    dataBitsList_ = AddList(modem, QStringLiteral("cboDatenbits"), QStringLiteral("&Datenbits"),
                             1260, {QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    cboParitaet_ =
+    parityList_ =
         AddList(modem, QStringLiteral("cboParität"), QStringLiteral("Pari&tät"), 1740,
                 {QStringLiteral("keine"), QStringLiteral("ungerade"), QStringLiteral("gerade"),
                  QStringLiteral("Markierung"), QStringLiteral("Leerzeichen")});
-    cboStopbits_ = AddList(modem, QStringLiteral("cboStopbits"), QStringLiteral("&Stopbits"), 2220,
-                           {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    cboHandshake_ =
+    stopBitsList_ = AddList(modem, QStringLiteral("cboStopbits"), QStringLiteral("&Stopbits"), 2220,
+                            {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    handshakeList_ =
         AddList(modem, QStringLiteral("cboHandshake"), QStringLiteral("Handshak&e"), 2700,
                 {QStringLiteral("kein"), QStringLiteral("Xon/Xoff"), QStringLiteral("RTS/CTS"),
                  QStringLiteral("RTS+Xon/Xoff")});
@@ -91,60 +91,72 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     line->setObjectName(QStringLiteral("linModem"));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     PlaceTwips(line, Row.LabelLeft, 3180, 2730, 60);
-    txtInitstring_ = AddFormRow(modem, new QLineEdit, QStringLiteral("txtInitstring"),
+    initstringBox_ = AddFormRow(modem, new QLineEdit, QStringLiteral("txtInitstring"),
                                 QStringLiteral("&Initstring"), Row, 3420, 1470, HelpInitstring);
-    txtInitstring_->setMaxLength(20);
+    initstringBox_->setMaxLength(20);
 
     QGroupBox* scall = MakeFrame3D(this, QStringLiteral("fraSCALL"), QStringLiteral("SCALL"));
     PlaceTwips(scall, 3240, 60, 3180, 1890);
-    txtRufnummer_ =
+    pageNumberBox_ =
         AddText(scall, QStringLiteral("txtRufnummer"), QStringLiteral("&Rufnummer"), 300);
-    txtPause_ = AddText(scall, QStringLiteral("txtPause"), QStringLiteral("Pa&use"), 750);
-    txtSCALLNummer_ =
+    pagePauseBox_ = AddText(scall, QStringLiteral("txtPause"), QStringLiteral("Pa&use"), 750);
+    ownNumberBox_ =
         AddText(scall, QStringLiteral("txtSCALLNummer"), QStringLiteral("SCA&LL Nr."), 1200);
-    txtSCALLNummer_->setMaxLength(7);
+    ownNumberBox_->setMaxLength(7);
     AddNote(scall, QStringLiteral("lblHinweisSCALL"), QStringLiteral("Optionen für SCALL"), 1590);
 
     QGroupBox* umbuchen =
         MakeFrame3D(this, QStringLiteral("fraUmbuchen"), QStringLiteral("Umbuchen"));
     PlaceTwips(umbuchen, 3240, 2010, 3180, 1440);
-    txtUmbNummer_ =
+    reRegistrationNumberBox_ =
         AddText(umbuchen, QStringLiteral("txtUmbNummer"), QStringLiteral("Ru&fnummer"), 300);
-    txtPauseUmb_ = AddText(umbuchen, QStringLiteral("txtPauseUmb"), QStringLiteral("&Pause"), 750);
+    reRegistrationPauseBox_ =
+        AddText(umbuchen, QStringLiteral("txtPauseUmb"), QStringLiteral("&Pause"), 750);
     AddNote(umbuchen, QStringLiteral("lblHinweisUmbuchen"), QStringLiteral("Optionen für Umbuchen"),
             1140);
 
     QGroupBox* buttons = MakeFrame3D(this, QStringLiteral("fraBefehle"), QString());
     PlaceTwips(buttons, 3240, 3510, 3180, 630);
-    cmdOK_ = AddCommand(buttons, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 105);
-    cmdAbbrechen_ =
+    okButton_ = AddCommand(buttons, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 105);
+    cancelButton_ =
         AddCommand(buttons, QStringLiteral("cmdAbbrechen"), QStringLiteral("C&ancel"), 1125);
-    cmdHilfe_ = AddCommand(buttons, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 2145);
-    cmdOK_->setDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &FrmOption::SaveAndClose);
-    connect(cmdAbbrechen_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHilfe_, &QPushButton::clicked, this, &FrmOption::ShowHelp);
+    helpButton_ = AddCommand(buttons, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 2145);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &FrmOption::SaveAndClose);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &FrmOption::ShowHelp);
 
     // The button frame stays still: only the captioned frames move the window.
     EnableWindowDrag(modem);
     EnableWindowDrag(scall);
     EnableWindowDrag(umbuchen);
 
-    QWidget* order[] = {cboCom_,      cboBaud_,        cboDatenbits_,  cboParitaet_,
-                        cboStopbits_, cboHandshake_,   txtInitstring_, txtRufnummer_,
-                        txtPause_,    txtSCALLNummer_, txtUmbNummer_,  txtPauseUmb_,
-                        cmdOK_,       cmdAbbrechen_,   cmdHilfe_};
+    QWidget* order[] = {portList_,
+                        baudList_,
+                        dataBitsList_,
+                        parityList_,
+                        stopBitsList_,
+                        handshakeList_,
+                        initstringBox_,
+                        pageNumberBox_,
+                        pagePauseBox_,
+                        ownNumberBox_,
+                        reRegistrationNumberBox_,
+                        reRegistrationPauseBox_,
+                        okButton_,
+                        cancelButton_,
+                        helpButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
-    for (QLineEdit* box :
-         {txtInitstring_, txtRufnummer_, txtPause_, txtSCALLNummer_, txtUmbNummer_, txtPauseUmb_}) {
+    for (QLineEdit* box : {initstringBox_, pageNumberBox_, pagePauseBox_, ownNumberBox_,
+                           reRegistrationNumberBox_, reRegistrationPauseBox_}) {
         box->installEventFilter(this);
     }
 
     FillFromSettings();
     CentreWindow(this);
-    cboCom_->setFocus();
+    portList_->setFocus();
 }
 
 FrmOption::~FrmOption() = default;
@@ -152,33 +164,33 @@ FrmOption::~FrmOption() = default;
 void FrmOption::FillFromSettings() {
     const Settings& s = state_.Settings;
     int port = -1;
-    for (int i = 0; i < cboCom_->count(); ++i) {
+    for (int i = 0; i < portList_->count(); ++i) {
         if (s.Port == QString::number(i + 1)) {
             port = i;
         }
     }
-    cboCom_->setCurrentIndex(port);
-    SelectEntry(cboBaud_, s.Baudrate);
-    SelectEntry(cboDatenbits_, s.Datenbits);
-    SelectEntry(cboParitaet_, s.Paritaet);
-    SelectEntry(cboStopbits_, s.Stopbits);
-    SelectEntry(cboHandshake_, s.Handshake);
-    txtInitstring_->setText(s.Initstring);
-    txtRufnummer_->setText(s.Rufnummer);
-    txtPause_->setText(QString::number(s.PauseRuf));
-    txtPauseUmb_->setText(QString::number(s.PauseUmb));
-    txtUmbNummer_->setText(s.UmbNummer);
-    txtSCALLNummer_->setText(s.SCALLNr);
+    portList_->setCurrentIndex(port);
+    SelectEntry(baudList_, s.Baudrate);
+    SelectEntry(dataBitsList_, s.Datenbits);
+    SelectEntry(parityList_, s.Paritaet);
+    SelectEntry(stopBitsList_, s.Stopbits);
+    SelectEntry(handshakeList_, s.Handshake);
+    initstringBox_->setText(s.Initstring);
+    pageNumberBox_->setText(s.Rufnummer);
+    pagePauseBox_->setText(QString::number(s.PauseRuf));
+    reRegistrationPauseBox_->setText(QString::number(s.PauseUmb));
+    reRegistrationNumberBox_->setText(s.UmbNummer);
+    ownNumberBox_->setText(s.SCALLNr);
 }
 
 bool FrmOption::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == txtInitstring_) {
+        if (watched == initstringBox_) {
             // A modem command never holds blanks; stray ones would end up in the dial string.
-            QString text = txtInitstring_->text();
+            QString text = initstringBox_->text();
             text.remove(QLatin1Char(' '));
-            if (text != txtInitstring_->text()) {
-                txtInitstring_->setText(text);
+            if (text != initstringBox_->text()) {
+                initstringBox_->setText(text);
             }
         }
         SelectAllText();
@@ -196,18 +208,18 @@ void FrmOption::SaveAndClose() {
         QString value;
     };
     const Entry entries[] = {
-        {modem, QStringLiteral("Port"), Chosen(cboCom_).right(1)},
-        {modem, QStringLiteral("Baudrate"), TrimBlanks(Chosen(cboBaud_))},
-        {modem, QStringLiteral("Datenbits"), Chosen(cboDatenbits_).left(1)},
-        {modem, QStringLiteral("Stopbits"), Chosen(cboStopbits_)},
-        {modem, QStringLiteral("Paritaet"), TrimBlanks(Chosen(cboParitaet_))},
-        {modem, QStringLiteral("Handshake"), TrimBlanks(Chosen(cboHandshake_))},
-        {modem, QStringLiteral("Initstring"), TrimBlanks(txtInitstring_->text())},
-        {scall, QStringLiteral("Rufnummer"), TrimBlanks(txtRufnummer_->text())},
-        {modem, QStringLiteral("PauseRuf"), TrimBlanks(txtPause_->text())},
-        {modem, QStringLiteral("PauseUmb"), TrimBlanks(txtPauseUmb_->text())},
-        {scall, QStringLiteral("UmbNummer"), TrimBlanks(txtUmbNummer_->text())},
-        {QStringLiteral("User"), QStringLiteral("SCALLNr."), TrimBlanks(txtSCALLNummer_->text())},
+        {modem, QStringLiteral("Port"), Chosen(portList_).right(1)},
+        {modem, QStringLiteral("Baudrate"), TrimBlanks(Chosen(baudList_))},
+        {modem, QStringLiteral("Datenbits"), Chosen(dataBitsList_).left(1)},
+        {modem, QStringLiteral("Stopbits"), Chosen(stopBitsList_)},
+        {modem, QStringLiteral("Paritaet"), TrimBlanks(Chosen(parityList_))},
+        {modem, QStringLiteral("Handshake"), TrimBlanks(Chosen(handshakeList_))},
+        {modem, QStringLiteral("Initstring"), TrimBlanks(initstringBox_->text())},
+        {scall, QStringLiteral("Rufnummer"), TrimBlanks(pageNumberBox_->text())},
+        {modem, QStringLiteral("PauseRuf"), TrimBlanks(pagePauseBox_->text())},
+        {modem, QStringLiteral("PauseUmb"), TrimBlanks(reRegistrationPauseBox_->text())},
+        {scall, QStringLiteral("UmbNummer"), TrimBlanks(reRegistrationNumberBox_->text())},
+        {QStringLiteral("User"), QStringLiteral("SCALLNr."), TrimBlanks(ownNumberBox_->text())},
     };
     bool allWritten = true;
     for (const Entry& e : entries) {

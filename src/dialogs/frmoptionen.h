@@ -26,21 +26,21 @@ class FrmOption : public QDialog {
     void ShowHelp();
 
     ProgramState& state_;
-    QComboBox* cboCom_ = nullptr;
-    QComboBox* cboBaud_ = nullptr;
-    QComboBox* cboDatenbits_ = nullptr;
-    QComboBox* cboParitaet_ = nullptr;
-    QComboBox* cboStopbits_ = nullptr;
-    QComboBox* cboHandshake_ = nullptr;
-    QLineEdit* txtInitstring_ = nullptr;
-    QLineEdit* txtRufnummer_ = nullptr;
-    QLineEdit* txtPause_ = nullptr;
-    QLineEdit* txtSCALLNummer_ = nullptr;
-    QLineEdit* txtUmbNummer_ = nullptr;
-    QLineEdit* txtPauseUmb_ = nullptr;
-    QPushButton* cmdOK_ = nullptr;
-    QPushButton* cmdAbbrechen_ = nullptr;
-    QPushButton* cmdHilfe_ = nullptr;
+    QComboBox* portList_ = nullptr;                 // cboCom
+    QComboBox* baudList_ = nullptr;                 // cboBaud
+    QComboBox* dataBitsList_ = nullptr;             // cboDatenbits
+    QComboBox* parityList_ = nullptr;               // cboParität
+    QComboBox* stopBitsList_ = nullptr;             // cboStopbits
+    QComboBox* handshakeList_ = nullptr;            // cboHandshake
+    QLineEdit* initstringBox_ = nullptr;            // txtInitstring
+    QLineEdit* pageNumberBox_ = nullptr;            // txtRufnummer
+    QLineEdit* pagePauseBox_ = nullptr;             // txtPause
+    QLineEdit* ownNumberBox_ = nullptr;             // txtSCALLNummer
+    QLineEdit* reRegistrationNumberBox_ = nullptr;  // txtUmbNummer
+    QLineEdit* reRegistrationPauseBox_ = nullptr;   // txtPauseUmb
+    QPushButton* okButton_ = nullptr;               // cmdOK
+    QPushButton* cancelButton_ = nullptr;           // cmdAbbrechen
+    QPushButton* helpButton_ = nullptr;             // cmdHilfe
 };
 
 }  // namespace rufblitz

@@ -1,12 +1,9 @@
 #include "dialogs/frmumbuchen.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
@@ -60,15 +57,6 @@ class PasswordEdit final : public QLineEdit {
     }
 };
 
-// Presses Tab once in `window`: the key goes to the element that has the focus there.
-void PressTab(QWidget* window) {
-    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
 }  // namespace
 
 FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -88,46 +76,48 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
         box->setMaxLength(limit);
         return box;
     };
-    txtSCALLNummer_ = addRow(new QLineEdit, QStringLiteral("txtSCALLNummer"),
-                             QStringLiteral("E&mpfängernr."), 330, MaxNumberLength);
-    txtLegitimation_ = addRow(new PasswordEdit, QStringLiteral("txtLegitimation"),
-                              QStringLiteral("Empfänger&ID"), 780, 4);
-    txtPLZ_ = addRow(new QLineEdit, QStringLiteral("txtPLZ"), QStringLiteral("neue &PLZ"), 1230, 5);
+    ownNumberBox_ = addRow(new QLineEdit, QStringLiteral("txtSCALLNummer"),
+                           QStringLiteral("E&mpfängernr."), 330, MaxNumberLength);
+    passwordBox_ = addRow(new PasswordEdit, QStringLiteral("txtLegitimation"),
+                          QStringLiteral("Empfänger&ID"), 780, 4);
+    postalCodeBox_ =
+        addRow(new QLineEdit, QStringLiteral("txtPLZ"), QStringLiteral("neue &PLZ"), 1230, 5);
 
-    txtLegitimation_->setEchoMode(QLineEdit::Password);
+    passwordBox_->setEchoMode(QLineEdit::Password);
     auto* passwordStyle = new PasswordStyle;
-    passwordStyle->setParent(txtLegitimation_);
-    txtLegitimation_->setStyle(passwordStyle);
+    passwordStyle->setParent(passwordBox_);
+    passwordBox_->setStyle(passwordStyle);
     // Nothing of the password reaches the clipboard or a drag.
-    txtLegitimation_->setContextMenuPolicy(Qt::NoContextMenu);
-    txtLegitimation_->setDragEnabled(false);
+    passwordBox_->setContextMenuPolicy(Qt::NoContextMenu);
+    passwordBox_->setDragEnabled(false);
 
     auto addButton = [&](const QString& name, const QString& caption, int left) {
         return AddButton(frame, name, caption, left, 1740, 1500, 390, HelpReRegistration);
     };
-    Befehl1_ = addButton(QStringLiteral("Befehl1"), QStringLiteral("&Umbuchen"), 300);
-    Befehl2_ = addButton(QStringLiteral("Befehl2"), QStringLiteral("&Abbrechen"), 2280);
-    Befehl1_->setDefault(true);
-    connect(Befehl1_, &QPushButton::clicked, this, &FrmUmbuchen::ReRegister);
-    connect(Befehl2_, &QPushButton::clicked, this, &QDialog::reject);
+    reRegisterButton_ = addButton(QStringLiteral("Befehl1"), QStringLiteral("&Umbuchen"), 300);
+    cancelButton_ = addButton(QStringLiteral("Befehl2"), QStringLiteral("&Abbrechen"), 2280);
+    reRegisterButton_->setDefault(true);
+    connect(reRegisterButton_, &QPushButton::clicked, this, &FrmUmbuchen::ReRegister);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(txtSCALLNummer_, txtLegitimation_);
-    setTabOrder(txtLegitimation_, txtPLZ_);
-    setTabOrder(txtPLZ_, Befehl1_);
-    setTabOrder(Befehl1_, Befehl2_);
-    txtSCALLNummer_->installEventFilter(this);
-    txtPLZ_->installEventFilter(this);
+    setTabOrder(ownNumberBox_, passwordBox_);
+    setTabOrder(passwordBox_, postalCodeBox_);
+    setTabOrder(postalCodeBox_, reRegisterButton_);
+    setTabOrder(reRegisterButton_, cancelButton_);
+    ownNumberBox_->installEventFilter(this);
+    postalCodeBox_->installEventFilter(this);
 
-    txtSCALLNummer_->setText(state_.Settings.SCALLNr);
+    ownNumberBox_->setText(state_.Settings.SCALLNr);
     CentreWindow(this);
-    txtSCALLNummer_->setFocus();
-    txtSCALLNummer_->selectAll();
+    ownNumberBox_->setFocus();
+    ownNumberBox_->selectAll();
 }
 
 FrmUmbuchen::~FrmUmbuchen() = default;
 
 bool FrmUmbuchen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && (watched == txtSCALLNummer_ || watched == txtPLZ_)) {
+    if (event->type() == QEvent::FocusIn &&
+        (watched == ownNumberBox_ || watched == postalCodeBox_)) {
         SelectAllText();
     }
     return QDialog::eventFilter(watched, event);
@@ -137,9 +127,9 @@ bool FrmUmbuchen::InputsAreValid() {
     // Emptiness and length count the text as typed, blanks included. "A number" means plain
     // decimal digits (IsDecimalNumber): no sign, separator or blank, so that nothing but digits
     // is ever dialled as touch tones.
-    const QString number = txtSCALLNummer_->text();
-    const QString password = txtLegitimation_->text();
-    const QString postalCode = txtPLZ_->text();
+    const QString number = ownNumberBox_->text();
+    const QString password = passwordBox_->text();
+    const QString postalCode = postalCodeBox_->text();
     struct Check {
         bool fails;
         const char* message;
@@ -147,16 +137,17 @@ bool FrmUmbuchen::InputsAreValid() {
     };
     const Check checks[] = {
         {number.isEmpty(), "Bevor sie umbuchen geben Sie bitte Ihre SCALL-Nummer an!",
-         txtSCALLNummer_},
+         ownNumberBox_},
         {number.size() < MaxNumberLength, "Die Empfängernummer ist nicht vollständig!",
-         txtSCALLNummer_},
-        {!IsDecimalNumber(number), "Ihre SCALLNummer enthält ungültige Zeichen!", txtSCALLNummer_},
+         ownNumberBox_},
+        {!IsDecimalNumber(number), "Ihre SCALLNummer enthält ungültige Zeichen!", ownNumberBox_},
         {password.isEmpty(), "Geben Sie zum Umbuchen bitte Ihr Empfänger-Paßwort an!",
-         txtLegitimation_},
-        {password.size() < 4, "Das Paßwort ist nicht vollständig!", txtLegitimation_},
-        {postalCode.isEmpty(), "Zum Umbuchen geben Sie bitte eine neue Postleitzahl an!", txtPLZ_},
-        {postalCode.size() < 5, "Die Postleitzahl ist nicht vollständig!", txtPLZ_},
-        {!IsDecimalNumber(postalCode), "Die Postleitzahl ist nicht vollständig!", txtPLZ_},
+         passwordBox_},
+        {password.size() < 4, "Das Paßwort ist nicht vollständig!", passwordBox_},
+        {postalCode.isEmpty(), "Zum Umbuchen geben Sie bitte eine neue Postleitzahl an!",
+         postalCodeBox_},
+        {postalCode.size() < 5, "Die Postleitzahl ist nicht vollständig!", postalCodeBox_},
+        {!IsDecimalNumber(postalCode), "Die Postleitzahl ist nicht vollständig!", postalCodeBox_},
     };
     for (const Check& check : checks) {
         if (check.fails) {
@@ -177,23 +168,18 @@ void FrmUmbuchen::ReRegister() {
     {
         // The dialog stays open beneath the call, as its boxes still show what is sent.
         FrmSenden call(state_,
-                       ReRegistrationRequest{txtSCALLNummer_->text(), txtLegitimation_->text(),
-                                             txtPLZ_->text()},
+                       ReRegistrationRequest{ownNumberBox_->text(), passwordBox_->text(),
+                                             postalCodeBox_->text()},
                        this);
         call.exec();
     }
     accept();
 
-    // The main window's focus moves two elements on once it is active again.
-    QWidget* main = state_.Main != nullptr ? state_.Main->Window() : nullptr;
-    if (main != nullptr) {
-        QPointer<QWidget> window = main;
-        QTimer::singleShot(0, main, [window] {
-            if (window != nullptr) {
-                PressTab(window);
-                PressTab(window);
-            }
-        });
+    // The main window's focus moves two elements on, as two presses of Tab would. Only once
+    // the main window is active again: until then the focus it would move is this dialog's.
+    if (state_.Main != nullptr) {
+        MainWindowLink* main = state_.Main;
+        QTimer::singleShot(0, main->Window(), [main] { main->MoveFocusOn(2); });
     }
 }
 

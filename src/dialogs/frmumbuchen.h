@@ -30,11 +30,11 @@ class FrmUmbuchen : public QDialog {
     bool InputsAreValid();
 
     ProgramState& state_;
-    QLineEdit* txtSCALLNummer_ = nullptr;
-    QLineEdit* txtLegitimation_ = nullptr;
-    QLineEdit* txtPLZ_ = nullptr;
-    QPushButton* Befehl1_ = nullptr;
-    QPushButton* Befehl2_ = nullptr;
+    QLineEdit* ownNumberBox_ = nullptr;        // txtSCALLNummer
+    QLineEdit* passwordBox_ = nullptr;         // txtLegitimation
+    QLineEdit* postalCodeBox_ = nullptr;       // txtPLZ
+    QPushButton* reRegisterButton_ = nullptr;  // Befehl1, "&Umbuchen"
+    QPushButton* cancelButton_ = nullptr;      // Befehl2, "&Abbrechen"
 };
 
 }  // namespace rufblitz

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "common/composedtext.h"
 #include "common/editmenu.h"
 #include "common/elements.h"
 #include "common/elementtable.h"
@@ -27,6 +26,7 @@
 #include "common/programstate.h"
 #include "common/recipientorder.h"
 #include "common/twips.h"
+#include "common/typingrule.h"
 #include "dialogs/frmempfaenger.h"
 #include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
@@ -164,11 +164,11 @@ void Hauptform::BuildWindow() {
     setCentralWidget(client);
 
     const ElementTable elements(client, MainWindowElements);
-    cboName_ = elements.Get<QComboBox>("cboName");
-    txtEmpfaengernummer_ = elements.Get<QLineEdit>("txtEmpfängernummer");
-    txtNachricht_ = elements.Get<QLineEdit>("txtNachricht");
-    cmdSenden_ = elements.Get<QPushButton>("cmdSenden");
-    txtStatus_ = elements.Get<QLineEdit>("txtStatus");
+    recipientList_ = elements.Get<QComboBox>("cboName");
+    numberBox_ = elements.Get<QLineEdit>("txtEmpfängernummer");
+    messageBox_ = elements.Get<QLineEdit>("txtNachricht");
+    sendButton_ = elements.Get<QPushButton>("cmdSenden");
+    statusLine_ = elements.Get<QLineEdit>("txtStatus");
 
     for (QLabel* label : client->findChildren<QLabel*>()) {
         ApplyDarkBlueText(label);
@@ -182,31 +182,36 @@ void Hauptform::BuildWindow() {
     lbl1->setWordWrap(true);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FitLabel(lbl1, 1695);
-    elements.Get<QLabel>("Bezeichnung1_4")->setBuddy(cboName_);
-    elements.Get<QLabel>("lblNachricht")->setBuddy(txtNachricht_);
+    elements.Get<QLabel>("Bezeichnung1_4")->setBuddy(recipientList_);
+    elements.Get<QLabel>("lblNachricht")->setBuddy(messageBox_);
 
-    SetTag(cboName_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
-    SetTag(txtNachricht_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
-    SetTag(cmdSenden_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
+    SetTag(recipientList_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
+    SetTag(messageBox_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
+    SetTag(sendButton_, QStringLiteral("Klicken Sie hier zum Rufsenden"));
     // Our own popup (the Edit menu) on the right button's release, not the line edit's.
-    txtNachricht_->setContextMenuPolicy(Qt::PreventContextMenu);
-    cmdSenden_->setDefault(true);
-    ApplyGrey(txtStatus_);
+    messageBox_->setContextMenuPolicy(Qt::PreventContextMenu);
+    sendButton_->setDefault(true);
+    ApplyGrey(statusLine_);
 
     elements.SetTabOrder(
         {"cboName", "txtNachricht", "cmdSenden", "txtStatus", "txtEmpfängernummer"});
 
-    for (QWidget* w : {static_cast<QWidget*>(cboName_), static_cast<QWidget*>(txtNachricht_),
-                       static_cast<QWidget*>(cmdSenden_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(recipientList_), static_cast<QWidget*>(messageBox_),
+                       static_cast<QWidget*>(sendButton_)}) {
         w->installEventFilter(this);
     }
 
-    FilterComposedText(
-        txtNachricht_, [](const QString& text) { return CheckMessageCharacters(text) == 0; },
-        [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::Stop); });
+    ApplyTypingRule(
+        messageBox_,
+        {MessageTextPasses,
+         // Enter chooses the default button; the others move and delete.
+         {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backspace,
+          Qt::Key_Delete},
+         true,
+         [this] { ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::Stop); }});
 
-    connect(cboName_, &QComboBox::activated, this, &Hauptform::ChooseRecipient);
-    connect(cmdSenden_, &QPushButton::clicked, this, &Hauptform::Send);
+    connect(recipientList_, &QComboBox::activated, this, &Hauptform::ChooseRecipient);
+    connect(sendButton_, &QPushButton::clicked, this, &Hauptform::Send);
 }
 
 void Hauptform::BuildMenus() {
@@ -220,10 +225,10 @@ void Hauptform::BuildMenus() {
     SetHelpContext(beenden, HelpOverview);
     connect(beenden, &QAction::triggered, this, &Hauptform::Exit);
 
-    editMenu_ = new rufblitz::EditMenu(state_, this, cboName_);
+    editMenu_ = new rufblitz::EditMenu(state_, this, recipientList_);
     bar->addMenu(editMenu_->Menu());
-    editMenu_->TakeShortcutsFrom(txtEmpfaengernummer_);
-    editMenu_->TakeShortcutsFrom(txtNachricht_);
+    editMenu_->TakeShortcutsFrom(numberBox_);
+    editMenu_->TakeShortcutsFrom(messageBox_);
     connect(editMenu_, &EditMenu::LogRequested, this, &Hauptform::OpenLogViewer);
 
     QMenu* optionen = bar->addMenu(QStringLiteral("&Optionen"));
@@ -236,10 +241,10 @@ void Hauptform::BuildMenus() {
     auto* corner = new QMenuBar(bar);
     corner->setObjectName(QStringLiteral("MenuBarRechts"));
     corner->setNativeMenuBar(false);
-    mnuHilfe_ = corner->addMenu(QStringLiteral("&?"));
-    mnuHilfe_->setObjectName(QStringLiteral("mnuHilfe"));
-    mnuHilfe_->menuAction()->setObjectName(QStringLiteral("mnuHilfe"));
-    AddItems(mnuHilfe_, HelpMenu);
+    helpMenu_ = corner->addMenu(QStringLiteral("&?"));
+    helpMenu_->setObjectName(QStringLiteral("mnuHilfe"));
+    helpMenu_->menuAction()->setObjectName(QStringLiteral("mnuHilfe"));
+    AddItems(helpMenu_, HelpMenu);
     bar->setCornerWidget(corner, Qt::TopRightCorner);
 
     // Fixed single border: the client area of the design plus the menu bar.
@@ -259,48 +264,54 @@ void Hauptform::Load() {
     ShowNormalPointer();
     outcomePending_ = false;
     setWindowTitle(ProductAndVersion());
-    cboName_->setFocus(Qt::OtherFocusReason);
+    recipientList_->setFocus(Qt::OtherFocusReason);
     // The window may become active only later; the list's status text is shown now.
-    SetStatusText(Tag(cboName_));
+    SetStatusText(Tag(recipientList_));
 }
 
 QString Hauptform::RecipientName() const {
-    return cboName_->currentText();
+    return recipientList_->currentText();
 }
 void Hauptform::ClearMessage() {
-    txtNachricht_->clear();
+    messageBox_->clear();
 }
+void Hauptform::MoveFocusOn(int elements) {
+    for (int i = 0; i < elements; ++i) {
+        focusNextChild();
+    }
+}
+
 void Hauptform::TransmissionWindowClosed() {
     outcomePending_ = true;
 }
 void Hauptform::SetStatusText(const QString& text) {
-    ShowStatusText(txtStatus_, text);
+    ShowStatusText(statusLine_, text);
 }
 
 void Hauptform::FillRecipientList() {
-    cboName_->clear();
+    recipientList_->clear();
     QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
     SortRecipients(entries);
     for (const RecipientEntry& e : entries) {
-        cboName_->addItem(e.Name, e.Slot);
+        recipientList_->addItem(e.Name, e.Slot);
     }
     // A filled list shows no choice until the user makes one.
-    cboName_->setCurrentIndex(-1);
-    txtEmpfaengernummer_->clear();
+    recipientList_->setCurrentIndex(-1);
+    numberBox_->clear();
 }
 
 void Hauptform::ChooseRecipient(int index) {
-    if (index < 0 || index >= cboName_->count()) {
+    if (index < 0 || index >= recipientList_->count()) {
         return;
     }
     const RecipientRecord record =
-        ReadRecipient(state_.BookPath(), cboName_->itemData(index).toInt());
-    txtEmpfaengernummer_->setText(record.Number);
-    txtNachricht_->setText(TrimBlanks(record.Message));
+        ReadRecipient(state_.BookPath(), recipientList_->itemData(index).toInt());
+    numberBox_->setText(record.Number);
+    messageBox_->setText(TrimBlanks(record.Message));
 }
 
 void Hauptform::Send() {
-    if (txtEmpfaengernummer_->text().isEmpty()) {
+    if (numberBox_->text().isEmpty()) {
         ShowMessage(state_, this,
                     QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"),
                     MsgIcon::Stop);
@@ -310,8 +321,8 @@ void Hauptform::Send() {
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
         FrmSenden sending(state_,
-                          PageRequest{txtEmpfaengernummer_->text(), txtNachricht_->text(),
-                                      state_.LogNumberAsName, cboName_->currentText()},
+                          PageRequest{numberBox_->text(), messageBox_->text(),
+                                      state_.LogNumberAsName, recipientList_->currentText()},
                           this);
         sending.exec();
     }
@@ -323,7 +334,7 @@ void Hauptform::Send() {
     if (hadFocus != nullptr && hadFocus->window() == this && !hadFocus->hasFocus()) {
         hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-    if (cmdSenden_->hasFocus() && outcomePending_) {
+    if (sendButton_->hasFocus() && outcomePending_) {
         SetStatusText(state_.OutcomeText());
     }
 }
@@ -363,11 +374,11 @@ void Hauptform::closeEvent(QCloseEvent* event) {
 }
 
 void Hauptform::PlaceIcon() {
-    if (cboName_->currentIndex() < 0) {
+    if (recipientList_->currentIndex() < 0) {
         ShowMessage(
             state_, this,
             QStringLiteral("Bevor Sie einen Ruf senden müssen Sie einen Empfänger auswählen!"));
-        cboName_->setFocus(Qt::OtherFocusReason);
+        recipientList_->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!NameFormCanReach(RecipientName())) {
@@ -375,7 +386,7 @@ void Hauptform::PlaceIcon() {
         ShowMessage(state_, this,
                     QStringLiteral("Für Empfänger, deren Name mit # beginnt, kann kein Icon "
                                    "abgelegt werden!"));
-        cboName_->setFocus(Qt::OtherFocusReason);
+        recipientList_->setFocus(Qt::OtherFocusReason);
         return;
     }
     FrmGruppe dialog(state_, this);
@@ -418,43 +429,16 @@ void Hauptform::OpenAbout() {
 void Hauptform::keyPressEvent(QKeyEvent* event) {
     // cmdSenden is the default button: Enter on any element that does not use it sends.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        cmdSenden_->isEnabled()) {
+        sendButton_->isEnabled()) {
         event->accept();
-        cmdSenden_->click();
+        sendButton_->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
-bool Hauptform::FilterMessageKey(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:  // the default button's
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:  // focus movement, no character
-        case Qt::Key_Backtab:
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            return false;
-        default:
-            break;
-    }
-    // Cut, copy and paste belong to the Edit menu (or to the box while the items are off).
-    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
-        event->matches(QKeySequence::Paste)) {
-        return false;
-    }
-    const QString text = event->text();
-    for (QChar c : text) {
-        if (!MessageKeyPasses(c.unicode())) {
-            ShowMessage(state_, this, AllowedCharactersMessage, MsgIcon::Stop);
-            return true;
-        }
-    }
-    return false;
-}
-
 void Hauptform::ShowMessagePopup() {
-    txtNachricht_->setFocus(Qt::MouseFocusReason);
+    messageBox_->setFocus(Qt::MouseFocusReason);
     editMenu_->Cut()->setVisible(true);
     editMenu_->Log()->setVisible(true);
     const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -469,23 +453,23 @@ void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
     if (reason == Qt::ActiveWindowFocusReason) {
         // Back from another window: the status line keeps what it shows (a dialog may have put
         // its outcome there), except that a finished transmission shows its outcome.
-        if (element == cmdSenden_ && outcomePending_) {
+        if (element == sendButton_ && outcomePending_) {
             SetStatusText(state_.OutcomeText());
         }
         return;
     }
-    if (element == cmdSenden_) {
-        SetStatusText(outcomePending_ ? state_.OutcomeText() : Tag(cmdSenden_));
+    if (element == sendButton_) {
+        SetStatusText(outcomePending_ ? state_.OutcomeText() : Tag(sendButton_));
     } else {
         SetStatusText(Tag(element));
-        if (element == txtNachricht_) {
+        if (element == messageBox_) {
             SelectAllText();
         }
     }
 }
 
 void Hauptform::OnFocusOut(QWidget* element, Qt::FocusReason reason) {
-    if (element == cmdSenden_ && reason != Qt::PopupFocusReason &&
+    if (element == sendButton_ && reason != Qt::PopupFocusReason &&
         reason != Qt::ActiveWindowFocusReason) {
         outcomePending_ = false;
     }
@@ -500,13 +484,8 @@ bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             OnFocusOut(element, static_cast<QFocusEvent*>(event)->reason());
             break;
-        case QEvent::KeyPress:
-            if (watched == txtNachricht_ && FilterMessageKey(static_cast<QKeyEvent*>(event))) {
-                return true;
-            }
-            break;
         case QEvent::MouseButtonRelease:
-            if (watched == txtNachricht_ &&
+            if (watched == messageBox_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
                 ShowMessagePopup();
                 return true;

@@ -37,6 +37,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void ClearMessage() override;
     void TransmissionWindowClosed() override;
     void SetStatusText(const QString& text) override;
+    void MoveFocusOn(int elements) override;
     rufblitz::EditMenu& EditMenu() override { return *editMenu_; }
 
     // A transmission has ended and its outcome waits to be shown when the send button next gets
@@ -75,19 +76,18 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     template <std::size_t N>
     void AddItems(QMenu* menu, const MenuItem (&items)[N]);
     bool ConfirmExit();
-    bool FilterMessageKey(QKeyEvent* event);
     void ShowMessagePopup();
     void OnFocusIn(QWidget* element, Qt::FocusReason reason);
     void OnFocusOut(QWidget* element, Qt::FocusReason reason);
 
     ProgramState& state_;
     rufblitz::EditMenu* editMenu_ = nullptr;
-    QComboBox* cboName_ = nullptr;              // the recipient list
-    QLineEdit* txtEmpfaengernummer_ = nullptr;  // the pager number
-    QLineEdit* txtNachricht_ = nullptr;         // the message
-    QPushButton* cmdSenden_ = nullptr;          // "Ruf &senden"
-    QLineEdit* txtStatus_ = nullptr;            // the status line
-    QMenu* mnuHilfe_ = nullptr;
+    QComboBox* recipientList_ = nullptr;  // the recipient list
+    QLineEdit* numberBox_ = nullptr;      // the pager number
+    QLineEdit* messageBox_ = nullptr;     // the message
+    QPushButton* sendButton_ = nullptr;   // "Ruf &senden"
+    QLineEdit* statusLine_ = nullptr;     // the status line
+    QMenu* helpMenu_ = nullptr;           // mnuHilfe
     QPointer<FrmLogDat> logViewer_;
     bool outcomePending_ = false;
     bool closing_ = false;

@@ -20,6 +20,11 @@ class FakeMainWindow final : public QWidget, public MainWindowLink {
     void ClearMessage() override { Message->clear(); }
     void TransmissionWindowClosed() override { ResultTag = "frmSenden"; }
     void SetStatusText(const QString& text) override { Status->setText(text); }
+    void MoveFocusOn(int elements) override {
+        for (int i = 0; i < elements; ++i) {
+            focusNextChild();
+        }
+    }
     rufblitz::EditMenu& EditMenu() override { return *Menu; }
 
     // The page the main window's send command would hand to the transmission window.

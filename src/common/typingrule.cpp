@@ -1,8 +1,9 @@
-#include "common/composedtext.h"
+#include "common/typingrule.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
@@ -12,25 +13,27 @@ namespace rufblitz {
 
 namespace {
 
-class ComposedTextFilter final : public QObject {
+class TypingRuleFilter final : public QObject {
   public:
-    ComposedTextFilter(QLineEdit* box, std::function<bool(const QString&)> passes,
-                       std::function<void()> tell)
-        : QObject(box), box_(box), passes_(std::move(passes)), tell_(std::move(tell)) {}
+    TypingRuleFilter(QLineEdit* box, TypingRule rule)
+        : QObject(box), box_(box), rule_(std::move(rule)) {}
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            return Key(static_cast<QKeyEvent*>(event));
+        }
         if (event->type() == QEvent::InputMethod) {
             return InputMethod(static_cast<QInputMethodEvent*>(event));
         }
         if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
             const QMimeData* data = drop->mimeData();
-            if (data != nullptr && data->hasText() && !passes_(data->text())) {
+            if (data != nullptr && data->hasText() && !rule_.passes(data->text())) {
                 drop->setDropAction(Qt::IgnoreAction);
                 drop->ignore();
                 // Told once the drag is over: the dragging program waits for our answer.
-                QTimer::singleShot(0, box_, tell_);
+                QTimer::singleShot(0, box_, rule_.tell);
                 return true;
             }
         }
@@ -45,6 +48,23 @@ class ComposedTextFilter final : public QObject {
         int selectionLength = 0;
     };
 
+    // A refused key is discarded before the box sees it.
+    bool Key(QKeyEvent* key) {
+        if (rule_.freeKeys.contains(key->key())) {
+            return false;
+        }
+        if (rule_.editShortcutsPass &&
+            (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
+             key->matches(QKeySequence::Paste))) {
+            return false;
+        }
+        if (key->text().isEmpty() || rule_.passes(key->text())) {
+            return false;
+        }
+        rule_.tell();
+        return true;
+    }
+
     bool InputMethod(QInputMethodEvent* event) {
         if (!composing_ && !event->preeditString().isEmpty()) {
             // A composition starts and may take the selection with it: remember the box as the
@@ -56,7 +76,7 @@ class ComposedTextFilter final : public QObject {
         if (event->preeditString().isEmpty()) {
             composing_ = false;
         }
-        if (event->commitString().isEmpty() || passes_(event->commitString())) {
+        if (event->commitString().isEmpty() || rule_.passes(event->commitString())) {
             return false;
         }
         QInputMethodEvent end;  // no text, no composition
@@ -71,22 +91,20 @@ class ComposedTextFilter final : public QObject {
             }
             before_.reset();
         }
-        tell_();
+        rule_.tell();
         return true;
     }
 
     QLineEdit* box_;
-    std::function<bool(const QString&)> passes_;
-    std::function<void()> tell_;
+    TypingRule rule_;
     bool composing_ = false;
     std::optional<Before> before_;
 };
 
 }  // namespace
 
-void FilterComposedText(QLineEdit* box, std::function<bool(const QString& text)> passes,
-                        std::function<void()> tell) {
-    box->installEventFilter(new ComposedTextFilter(box, std::move(passes), std::move(tell)));
+void ApplyTypingRule(QLineEdit* box, TypingRule rule) {
+    box->installEventFilter(new TypingRuleFilter(box, std::move(rule)));
 }
 
 }  // namespace rufblitz
