@@ -1,57 +1,80 @@
 #include "platform/dde.h"
 
 #include <QElapsedTimer>
-#include <QHash>
-#include <QPair>
 
-#include "platform/progman.h"
+#include "platform/progmanservice.h"
 
 namespace rufblitz {
 
 namespace {
 
-using Key = QPair<QString, QString>;
-
-Key MakeKey(const QString& serviceName, const QString& topic) {
+QPair<QString, QString> MakeKey(const QString& serviceName, const QString& topic) {
     return {serviceName.toCaseFolded(), topic.toCaseFolded()};
 }
 
-// The servers of this process. The built-in ones are there from the first look on.
-QHash<Key, std::shared_ptr<DdeService>>& Registry() {
-    static QHash<Key, std::shared_ptr<DdeService>> registry{
-        {MakeKey(QStringLiteral("ProgMan"), QStringLiteral("Progman")),
-         std::make_shared<ProgManService>()}};
+// Behind the old entry points, made at their first use.
+DdeRegistry& ProcessRegistry() {
+    static DdeRegistry registry;
     return registry;
 }
 
 }  // namespace
 
-void RegisterDdeService(const QString& serviceName, const QString& topic,
-                        std::shared_ptr<DdeService> service) {
+DdeRegistry::DdeRegistry() {
+    Register(QStringLiteral("ProgMan"), QStringLiteral("Progman"),
+             std::make_shared<ProgManService>());
+}
+
+DdeRegistry::~DdeRegistry() = default;
+
+void DdeRegistry::Register(const QString& serviceName, const QString& topic,
+                           std::shared_ptr<DdeService> service) {
     if (service == nullptr) {
-        Registry().remove(MakeKey(serviceName, topic));
+        services_.remove(MakeKey(serviceName, topic));
     } else {
-        Registry().insert(MakeKey(serviceName, topic), std::move(service));
+        services_.insert(MakeKey(serviceName, topic), std::move(service));
     }
 }
 
+std::shared_ptr<DdeService> DdeRegistry::Find(const QString& serviceName,
+                                              const QString& topic) const {
+    return services_.value(MakeKey(serviceName, topic));
+}
+
+void RegisterDdeService(const QString& serviceName, const QString& topic,
+                        std::shared_ptr<DdeService> service) {
+    ProcessRegistry().Register(serviceName, topic, std::move(service));
+}
+
 std::shared_ptr<DdeService> FindDdeService(const QString& serviceName, const QString& topic) {
-    return Registry().value(MakeKey(serviceName, topic));
+    return ProcessRegistry().Find(serviceName, topic);
+}
+
+ScopedDdeService::ScopedDdeService(DdeRegistry& registry, const QString& serviceName,
+                                   const QString& topic, std::shared_ptr<DdeService> service)
+    : registry_(registry),
+      serviceName_(serviceName),
+      topic_(topic),
+      previous_(registry.Find(serviceName, topic)) {
+    registry_.Register(serviceName, topic, std::move(service));
 }
 
 ScopedDdeService::ScopedDdeService(const QString& serviceName, const QString& topic,
                                    std::shared_ptr<DdeService> service)
-    : serviceName_(serviceName), topic_(topic), previous_(FindDdeService(serviceName, topic)) {
-    RegisterDdeService(serviceName, topic, std::move(service));
-}
+    : ScopedDdeService(ProcessRegistry(), serviceName, topic, std::move(service)) {}
 
 ScopedDdeService::~ScopedDdeService() {
-    RegisterDdeService(serviceName_, topic_, std::move(previous_));
+    registry_.Register(serviceName_, topic_, std::move(previous_));
+}
+
+bool DdeConversation::Connect(const DdeRegistry& registry, const QString& serviceName,
+                              const QString& topic) {
+    service_ = registry.Find(serviceName, topic);
+    return service_ != nullptr;
 }
 
 bool DdeConversation::Connect(const QString& serviceName, const QString& topic) {
-    service_ = FindDdeService(serviceName, topic);
-    return service_ != nullptr;
+    return Connect(ProcessRegistry(), serviceName, topic);
 }
 
 QString DdeConversation::Request(const QString& item, int timeoutMs) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -17,16 +19,40 @@ class DdeService {
     virtual bool Execute(const QString& command) = 0;
 };
 
-// Registers `service` under (serviceName, topic), replacing what was there; nullptr removes the
-// entry. Names compare without regard to case, as DDE names do. By default the built-in
-// Program Manager ("ProgMan" / "Progman") is registered.
+// The servers a program can reach, by (service name, topic). Names compare without regard to
+// case, as DDE names do. The program holds one for its whole run; tests make their own.
+class DdeRegistry {
+  public:
+    // With the built-in Program Manager ("ProgMan" / "Progman") registered.
+    DdeRegistry();
+    ~DdeRegistry();
+    DdeRegistry(const DdeRegistry&) = delete;
+    DdeRegistry& operator=(const DdeRegistry&) = delete;
+
+    // Registers `service` under (serviceName, topic), replacing what was there; nullptr removes
+    // the entry.
+    void Register(const QString& serviceName, const QString& topic,
+                  std::shared_ptr<DdeService> service);
+    // The service under (serviceName, topic); nullptr when there is none.
+    std::shared_ptr<DdeService> Find(const QString& serviceName, const QString& topic) const;
+
+  private:
+    QHash<QPair<QString, QString>, std::shared_ptr<DdeService>> services_;
+};
+
+// Old entry points: they work on one registry of the process, until every caller is given the
+// program's registry.
 void RegisterDdeService(const QString& serviceName, const QString& topic,
                         std::shared_ptr<DdeService> service);
 std::shared_ptr<DdeService> FindDdeService(const QString& serviceName, const QString& topic);
 
-// Puts another service in place of one for the life of the guard, then restores the previous.
+// Puts another service in place of one in `registry` for the life of the guard, then restores
+// the previous one. The registry must outlive the guard.
 class ScopedDdeService {
   public:
+    ScopedDdeService(DdeRegistry& registry, const QString& serviceName, const QString& topic,
+                     std::shared_ptr<DdeService> service);
+    // Old entry point: in the registry of the process (see RegisterDdeService).
     ScopedDdeService(const QString& serviceName, const QString& topic,
                      std::shared_ptr<DdeService> service);
     ~ScopedDdeService();
@@ -34,6 +60,7 @@ class ScopedDdeService {
     ScopedDdeService& operator=(const ScopedDdeService&) = delete;
 
   private:
+    DdeRegistry& registry_;
     QString serviceName_;
     QString topic_;
     std::shared_ptr<DdeService> previous_;
@@ -41,6 +68,7 @@ class ScopedDdeService {
 
 // One client conversation: connect, any number of requests and executes, close. Every call
 // waits for the answer up to its time limit; an answer that comes later counts as no answer.
+// A connected conversation keeps its server, whatever later happens to the registry.
 class DdeConversation {
   public:
     DdeConversation() = default;
@@ -48,7 +76,9 @@ class DdeConversation {
     DdeConversation(const DdeConversation&) = delete;
     DdeConversation& operator=(const DdeConversation&) = delete;
 
-    // False when no server answers for (serviceName, topic).
+    // False when no server of `registry` answers for (serviceName, topic).
+    bool Connect(const DdeRegistry& registry, const QString& serviceName, const QString& topic);
+    // Old entry point: through the registry of the process (see RegisterDdeService).
     bool Connect(const QString& serviceName, const QString& topic);
     bool IsConnected() const { return service_ != nullptr; }
     // The item's data; empty on any failure (not connected, no data, time limit passed).

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include "platform/help.h"
+#include "platform/helpfile.h"
 
 class QWidget;
 
@@ -15,31 +15,8 @@ namespace rufblitz {
 
 class HelpWindow;
 
-// One topic of the help file.
-struct HelpTopic {
-    int Context = 0;
-    QString Title;
-    QStringList Keywords;
-    QString Body;        // paragraphs separated by blank lines
-    QList<int> SeeAlso;  // context numbers
-};
-
-// The help file RUFBLITZ.HLP is UTF-8 text of our own, one topic after the other:
-//
-//   ; a comment line
-//   @topic 1000
-//   @title Empfänger auswählen
-//   @keywords Empfänger; Name; Liste
-//   @see 1009 1013
-//   The text. A blank line starts a new paragraph; a line starting with "- " is a list item.
-//
-// Topics are found by context number; the contents list them in file order.
-QList<HelpTopic> ParseHelpFile(const QString& text);
-
-// Topics whose title or keywords contain `key` (case-insensitive); all topics for "".
-QList<HelpTopic> SearchHelp(const QList<HelpTopic>& topics, const QString& key);
-
-// The help engine: a window of ours showing a topic, the contents or the search.
+// The help engine: a window of ours showing a topic, the contents or the search, of the topics
+// of the help file (platform/helpfile.h).
 class HelpViewer final : public QObject, public HelpEngine {
     Q_OBJECT
   public:

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "platform/text.h"
+#include "platform/xdg.h"
 
 namespace rufblitz {
 
@@ -65,9 +66,10 @@ QString ProgramDirectory() {
     if (IsWritableDirectory(exeDir) && !IsInstalledLayout(exeDir)) {
         return exeDir;
     }
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config)) {
-        config = QDir::homePath() + QStringLiteral("/.config");
+    const QString config = XdgConfigHome();
+    if (config.isEmpty()) {
+        // No home directory to put them in: where the Windows program kept them.
+        return exeDir;
     }
     const QString dir = config + QStringLiteral("/rufblitz");
     QDir().mkpath(dir);

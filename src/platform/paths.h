@@ -6,7 +6,8 @@ namespace rufblitz {
 
 // The directory that holds Rufblitz.INI, EMPFANG.RBX and LOG.DAT: $RUFBLITZ_HOME when set,
 // otherwise the executable's directory when it is writable and not an installation's bin
-// directory, otherwise $XDG_CONFIG_HOME/rufblitz (created when missing).
+// directory, otherwise $XDG_CONFIG_HOME/rufblitz (by the rule of platform/xdg.h; created when
+// missing), and the executable's directory after all when no home directory is known.
 QString ProgramDirectory();
 
 // True when `executableDirectory` is the bin directory of an installation (it has a sibling

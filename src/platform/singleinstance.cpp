@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <vector>
 
+#include "platform/xdg.h"
+
 namespace rufblitz {
 
 namespace {
@@ -65,15 +67,6 @@ QString UserName() {
     return QString::number(OwnUid());
 }
 
-QString HomeDirectory() {
-    QString home = qEnvironmentVariable("HOME");
-    QString name;
-    if (home.isEmpty() && !OwnAccount(&name, &home)) {
-        return QString();
-    }
-    return home;
-}
-
 // $XDG_RUNTIME_DIR is the session's, normally 0700 under /run/user; it only has to be ours.
 bool IsOwnDirectory(const QString& path) {
     struct stat st;
@@ -106,13 +99,9 @@ bool PrivateDirectory(const QString& path) {
 // The cache base directory, made 0700 when missing as the base directory rules ask; the
 // folder it goes into must exist.
 QString CacheDirectory() {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        const QString home = HomeDirectory();
-        if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
-            return QString();
-        }
-        base = QDir(home).filePath(QStringLiteral(".cache"));
+    const QString base = XdgCacheHome();
+    if (base.isEmpty()) {
+        return QString();
     }
     if (::mkdir(Native(base).constData(), 0700) != 0 && errno != EEXIST) {
         return QString();

@@ -1,29 +1,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QXmlStreamReader>
 
-#include "platform/dde.h"
-#include "platform/progman.h"
+#include "platform/desktopentry.h"
+#include "platform/menufiles.h"
+#include "platform/progmanservice.h"
 
 using namespace rufblitz;
 
 namespace {
-
-class SlowService final : public DdeService {
-  public:
-    QString Request(const QString&) override {
-        QThread::msleep(60);
-        return QStringLiteral("late");
-    }
-    bool Execute(const QString&) override {
-        QThread::msleep(60);
-        return true;
-    }
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -46,15 +35,14 @@ QStringList Files(const QString& folder) {
 
 }  // namespace
 
-class ProgManTest : public QObject {
+class ProgManServiceTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
-    void conversationFindsServicesByName();
-    void timeLimits();
     void groupListNamesOurGroups();
     void refusedCommandsLeaveNothing_data();
     void refusedCommandsLeaveNothing();
@@ -62,15 +50,15 @@ class ProgManTest : public QObject {
     void namesWithCommas_data();
     void namesWithCommas();
     void sameTitleReplacesOthersCollideUniquely();
+    void replacedLauncherKeepsItsMode();
     void menuFileIsValidAndMended();
     void unwritableFolderFailsQuietly();
     void defaultFolders();
+    void noHomeNoFiles();
     void splitCommandLine_data();
     void splitCommandLine();
     void launcherCarriesTheProgramDirectory_data();
     void launcherCarriesTheProgramDirectory();
-    void escaping_data();
-    void escaping();
 
   private:
     bool Run(const QString& command) { return progman_.Execute(command); }
@@ -83,9 +71,16 @@ class ProgManTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> xdg_;
     ProgManService progman_;
+    QByteArray home_;
+    QString workingDirectory_;
 };
 
-void ProgManTest::init() {
+void ProgManServiceTest::initTestCase() {
+    home_ = qgetenv("HOME");
+    workingDirectory_ = QDir::currentPath();
+}
+
+void ProgManServiceTest::init() {
     xdg_ = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
@@ -93,53 +88,13 @@ void ProgManTest::init() {
     qunsetenv("RUFBLITZ_HOME");
 }
 
-void ProgManTest::cleanup() {
+void ProgManServiceTest::cleanup() {
+    qputenv("HOME", home_);
+    QDir::setCurrent(workingDirectory_);
     xdg_.reset();
 }
 
-void ProgManTest::conversationFindsServicesByName() {
-    DdeConversation none;
-    QVERIFY(!none.Connect("NoSuchServer", "Progman"));
-    QVERIFY(!none.Execute("[ShowGroup(x,  1)]", 5000));
-    QCOMPARE(none.Request("PROGMAN", 5000), QString());
-
-    const std::shared_ptr<DdeService> builtIn = FindDdeService("ProgMan", "Progman");
-    QVERIFY(dynamic_cast<ProgManService*>(builtIn.get()) != nullptr);
-    QCOMPARE(FindDdeService("PROGMAN", "progman"), builtIn);
-    {
-        ScopedDdeService gone("progman", "PROGMAN", nullptr);
-        DdeConversation c;
-        QVERIFY(!c.Connect("ProgMan", "Progman"));
-        {
-            auto slow = std::make_shared<SlowService>();
-            ScopedDdeService other("ProgMan", "Progman", slow);
-            QCOMPARE(FindDdeService("ProgMan", "Progman"), slow);
-        }
-        QCOMPARE(FindDdeService("ProgMan", "Progman"), nullptr);
-    }
-    QCOMPARE(FindDdeService("ProgMan", "Progman"), builtIn);
-
-    DdeConversation c;
-    QVERIFY(c.Connect("progman", "PROGMAN"));
-    QVERIFY(c.IsConnected());
-    QVERIFY(c.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
-    QCOMPARE(c.Request("PROGMAN", 5000), QStringLiteral("Rufblitz\r\n"));
-    c.Close();
-    QVERIFY(!c.IsConnected());
-    QCOMPARE(c.Request("PROGMAN", 5000), QString());
-}
-
-void ProgManTest::timeLimits() {
-    ScopedDdeService slow("ProgMan", "Progman", std::make_shared<SlowService>());
-    DdeConversation c;
-    QVERIFY(c.Connect("ProgMan", "Progman"));
-    QCOMPARE(c.Request("PROGMAN", 10), QString());
-    QVERIFY(!c.Execute("[x]", 10));
-    QCOMPARE(c.Request("PROGMAN", 5000), QStringLiteral("late"));
-    QVERIFY(c.Execute("[x]", 5000));
-}
-
-void ProgManTest::groupListNamesOurGroups() {
+void ProgManServiceTest::groupListNamesOurGroups() {
     QCOMPARE(progman_.Request("PROGMAN"), QString());
     QVERIFY(Create("Zubehör"));
     QVERIFY(Create("Spiele"));
@@ -159,7 +114,7 @@ void ProgManTest::groupListNamesOurGroups() {
     QCOMPARE(ProgManService().Request("PROGMAN"), list);
 }
 
-void ProgManTest::refusedCommandsLeaveNothing_data() {
+void ProgManServiceTest::refusedCommandsLeaveNothing_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("empty") << "";
     QTest::newRow("no brackets") << "CreateGroup(Rufblitz,/x)";
@@ -173,7 +128,7 @@ void ProgManTest::refusedCommandsLeaveNothing_data() {
     QTest::newRow("item without active group") << "[AddItem(/x/rufblitz /Meier,Meier,,)]";
 }
 
-void ProgManTest::refusedCommandsLeaveNothing() {
+void ProgManServiceTest::refusedCommandsLeaveNothing() {
     QFETCH(QString, command);
     QVERIFY(!Run(command));
     QVERIFY(!Add("Meier"));
@@ -181,7 +136,7 @@ void ProgManTest::refusedCommandsLeaveNothing() {
     QVERIFY(!files.hasNext());
 }
 
-void ProgManTest::itemGoesToActiveGroup() {
+void ProgManServiceTest::itemGoesToActiveGroup() {
     QVERIFY(Create("A"));
     QVERIFY(Create("B"));
     QVERIFY(Add("inB"));
@@ -203,7 +158,7 @@ void ProgManTest::itemGoesToActiveGroup() {
     QCOMPARE(RawValue(inA, "Categories"), QStringLiteral("X-rufblitz-A;"));
 }
 
-void ProgManTest::namesWithCommas_data() {
+void ProgManServiceTest::namesWithCommas_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("name");
     QTest::newRow("comma in name") << "Rufblitz"
@@ -218,7 +173,7 @@ void ProgManTest::namesWithCommas_data() {
                           << ",Meier, ,";
 }
 
-void ProgManTest::namesWithCommas() {
+void ProgManServiceTest::namesWithCommas() {
     QFETCH(QString, group);
     QFETCH(QString, name);
     QVERIFY(Create(group));
@@ -233,7 +188,7 @@ void ProgManTest::namesWithCommas() {
     QCOMPARE(RawValue(path, "X-Rufblitz-Group"), group);
 }
 
-void ProgManTest::sameTitleReplacesOthersCollideUniquely() {
+void ProgManServiceTest::sameTitleReplacesOthersCollideUniquely() {
     QVERIFY(Create("Rufblitz"));
     QVERIFY(Add("Meier", "/old/rufblitz"));
     QVERIFY(Add("Meier", "/new/rufblitz"));
@@ -267,7 +222,23 @@ void ProgManTest::sameTitleReplacesOthersCollideUniquely() {
     QCOMPARE(seen, expected);
 }
 
-void ProgManTest::menuFileIsValidAndMended() {
+// Placed again, a launcher is replaced whole and keeps the mode it was given since (a desktop
+// may want it executable before it trusts it); no temporary file stays behind.
+void ProgManServiceTest::replacedLauncherKeepsItsMode() {
+    QVERIFY(Create("Rufblitz"));
+    QVERIFY(Add("Meier", "/old/rufblitz"));
+    const QString path = LauncherDirectory() + "/" + Files(LauncherDirectory()).value(0);
+    const QFile::Permissions mode =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+    QVERIFY(Add("Meier", "/new/rufblitz"));
+    QCOMPARE(Files(LauncherDirectory()), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(RawValue(path, "Exec"), QStringLiteral("\"/new/rufblitz\" \"/Meier\""));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             mode);
+}
+
+void ProgManServiceTest::menuFileIsValidAndMended() {
     const QString group = QStringLiteral("<a href=\"x\">&amp;</a>");
     QVERIFY(Create(group));
     QVERIFY(Add("Meier"));
@@ -303,7 +274,7 @@ void ProgManTest::menuFileIsValidAndMended() {
     QCOMPARE(progman_.Request("PROGMAN"), group + "\r\n");
 }
 
-void ProgManTest::unwritableFolderFailsQuietly() {
+void ProgManServiceTest::unwritableFolderFailsQuietly() {
     QFile blocker(xdg_->path() + "/data");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -312,18 +283,31 @@ void ProgManTest::unwritableFolderFailsQuietly() {
     QCOMPARE(progman_.Request("PROGMAN"), QString());
 }
 
-void ProgManTest::defaultFolders() {
-    const QByteArray home = qgetenv("HOME");
+void ProgManServiceTest::defaultFolders() {
     qputenv("HOME", xdg_->path().toLocal8Bit());
     qunsetenv("XDG_DATA_HOME");
     qputenv("XDG_CONFIG_HOME", "relative/is/invalid");
     QCOMPARE(LauncherDirectory(), xdg_->path() + "/.local/share/applications");
     QCOMPARE(MenuDirectory(), xdg_->path() + "/.config/menus/applications-merged");
     QCOMPARE(WindowsDirectory(), xdg_->path() + "/.local/share");
-    qputenv("HOME", home);
 }
 
-void ProgManTest::splitCommandLine_data() {
+// Without a home directory there is no place for the menu: nothing is written, neither below the
+// root nor below the working directory (where a relative HOME would point).
+void ProgManServiceTest::noHomeNoFiles() {
+    QVERIFY(QDir::setCurrent(xdg_->path()));
+    qputenv("HOME", "relative/home");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(LauncherDirectory(), QString());
+    QCOMPARE(MenuDirectory(), QString());
+    QVERIFY(!Create("Rufblitz"));
+    QVERIFY(!Add("Meier"));
+    QCOMPARE(progman_.Request("PROGMAN"), QString());
+    QCOMPARE(QDir(xdg_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void ProgManServiceTest::splitCommandLine_data() {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("plain") << "/opt/rufblitz/rufblitz /Meier"
@@ -342,7 +326,7 @@ void ProgManTest::splitCommandLine_data() {
         << "@/bin/rufblitz /Meier /Büro" << QStringList{"@/bin/rufblitz", "/Meier /Büro"};
 }
 
-void ProgManTest::splitCommandLine() {
+void ProgManServiceTest::splitCommandLine() {
     QFETCH(QString, commandLine);
     QFETCH(QStringList, arguments);
     QTemporaryDir programs;
@@ -357,7 +341,7 @@ void ProgManTest::splitCommandLine() {
     QCOMPARE(SplitItemCommandLine(commandLine), arguments);
 }
 
-void ProgManTest::launcherCarriesTheProgramDirectory_data() {
+void ProgManServiceTest::launcherCarriesTheProgramDirectory_data() {
     QTest::addColumn<QString>("home");  // RUFBLITZ_HOME; "-" for not set
     QTest::addColumn<QStringList>("exec");
     const QStringList program{"/opt/rufblitz/rufblitz", "/Meier"};
@@ -371,7 +355,7 @@ void ProgManTest::launcherCarriesTheProgramDirectory_data() {
                                      program;
 }
 
-void ProgManTest::launcherCarriesTheProgramDirectory() {
+void ProgManServiceTest::launcherCarriesTheProgramDirectory() {
     QFETCH(QString, home);
     QFETCH(QStringList, exec);
     if (home != "-") {
@@ -389,44 +373,5 @@ void ProgManTest::launcherCarriesTheProgramDirectory() {
     QCOMPARE(value, DesktopEntryExec(exec));
 }
 
-void ProgManTest::escaping_data() {
-    // What the file must hold, as the Desktop Entry rules give it.
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("exec");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "/Meier"
-                           << R"("/x" "/Meier")"
-                           << "/Meier";
-    QTest::newRow("quote") << "/a\"b"
-                           << R"("/x" "/a\\"b")"
-                           << "/a\"b";
-    QTest::newRow("dollar") << "/$HOME"
-                            << R"("/x" "/\\$HOME")"
-                            << "/$HOME";
-    QTest::newRow("backquote") << "/`id`"
-                               << R"("/x" "/\\`id\\`")"
-                               << "/`id`";
-    QTest::newRow("backslash") << "/a\\b"
-                               << R"("/x" "/a\\\\b")"
-                               << "/a\\\\b";
-    QTest::newRow("percent") << "/100%"
-                             << R"("/x" "/100%%")"
-                             << "/100%";
-    QTest::newRow("line breaks and tab") << "/a\nb\r\tc"
-                                         << R"("/x" "/a\nb\r\tc")"
-                                         << R"(/a\nb\r\tc)";
-    QTest::newRow("blanks at the ends") << "  a  b "
-                                        << R"("/x" "  a  b ")"
-                                        << R"(\s\sa  b\s)";
-}
-
-void ProgManTest::escaping() {
-    QFETCH(QString, argument);
-    QFETCH(QString, exec);
-    QFETCH(QString, name);
-    QCOMPARE(DesktopEntryExec({"/x", argument}), exec);
-    QCOMPARE(DesktopEntryString(argument), name);
-}
-
-QTEST_GUILESS_MAIN(ProgManTest)
-#include "tst_progman.moc"
+QTEST_GUILESS_MAIN(ProgManServiceTest)
+#include "tst_progmanservice.moc"

@@ -1,0 +1,177 @@
+#include "platform/menufiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+#include "platform/atomicfile.h"
+#include "platform/desktopentry.h"
+#include "platform/xdg.h"
+
+namespace rufblitz {
+
+namespace {
+
+const QString FilePrefix = QStringLiteral("rufblitz-");
+const QString GroupKey = QStringLiteral("X-Rufblitz-Group");
+const QString DirectorySuffix = QStringLiteral(".directory");
+const QString MenuSuffix = QStringLiteral(".menu");
+const QString LauncherSuffix = QStringLiteral(".desktop");
+// Room for the encoded group and title in a file name: both together with prefix, counter and
+// suffix stay well below the 255 bytes a file name may have.
+constexpr qsizetype MaxEncodedLength = 96;
+constexpr int MaxCounter = 9999;
+
+QString Below(const QString& base, const QString& folder) {
+    return base.isEmpty() ? QString() : base + folder;
+}
+
+bool WriteFile(const QString& folder, const QString& fileName, const QString& text) {
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        return false;
+    }
+    return SaveFileAtomically(folder + QLatin1Char('/') + fileName, text.toUtf8());
+}
+
+// A file name `stem` + suffix in `folder` that is free or already belongs to `owns`: the stem
+// itself, then stem-2, stem-3 and so on. Empty when none is left.
+template <typename Owns>
+QString UniqueStem(const QString& folder, const QString& stem, const QString& suffix, Owns owns) {
+    if (folder.isEmpty()) {
+        return {};
+    }
+    for (int n = 1; n <= MaxCounter; ++n) {
+        const QString candidate = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        const QString path = folder + QLatin1Char('/') + candidate + suffix;
+        if (!QFileInfo::exists(path) || owns(ReadDesktopEntryKeys(path))) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+QString MenuText(const QString& stem) {
+    // The stem holds only [A-Za-z0-9_-]: nothing in it needs escaping in XML.
+    return QStringLiteral(
+               "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+               "<Menu>\n"
+               "  <Name>Applications</Name>\n"
+               "  <Menu>\n"
+               "    <Name>%1</Name>\n"
+               "    <Directory>%1.directory</Directory>\n"
+               "    <Include>\n"
+               "      <Category>X-%1</Category>\n"
+               "    </Include>\n"
+               "  </Menu>\n"
+               "</Menu>\n")
+        .arg(stem);
+}
+
+}  // namespace
+
+QString LauncherDirectory() {
+    return Below(XdgDataHome(), QStringLiteral("/applications"));
+}
+QString DirectoryEntryDirectory() {
+    return Below(XdgDataHome(), QStringLiteral("/desktop-directories"));
+}
+QString MenuDirectory() {
+    return Below(XdgConfigHome(), QStringLiteral("/menus/applications-merged"));
+}
+
+QList<MenuGroup> MenuGroups() {
+    const QString directories = DirectoryEntryDirectory();
+    if (directories.isEmpty()) {
+        return {};
+    }
+    QList<MenuGroup> groups;
+    const QDir folder(directories);
+    const QStringList files = folder.entryList({FilePrefix + QLatin1Char('*') + DirectorySuffix},
+                                               QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const auto keys = ReadDesktopEntryKeys(folder.filePath(file));
+        if (keys.contains(GroupKey)) {
+            groups.append({QFileInfo(file).completeBaseName(), keys.value(GroupKey)});
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const MenuGroup& a, const MenuGroup& b) {
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
+    return groups;
+}
+
+QString MenuGroupStem(const QString& name) {
+    for (const MenuGroup& group : MenuGroups()) {
+        if (group.Name == name) {
+            return group.Stem;
+        }
+    }
+    return {};
+}
+
+std::optional<QString> MenuGroupName(const QString& stem) {
+    const QString directories = DirectoryEntryDirectory();
+    if (directories.isEmpty() || stem.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto keys = ReadDesktopEntryKeys(directories + QLatin1Char('/') + stem + DirectorySuffix);
+    if (!keys.contains(GroupKey)) {
+        return std::nullopt;
+    }
+    return keys.value(GroupKey);
+}
+
+QString WriteMenuGroup(const QString& name) {
+    QString stem = MenuGroupStem(name);
+    if (stem.isEmpty()) {
+        stem = UniqueStem(
+            DirectoryEntryDirectory(), FilePrefix + EncodeForFileName(name, MaxEncodedLength),
+            DirectorySuffix,
+            [&](const QHash<QString, QString>& keys) { return keys.value(GroupKey) == name; });
+        if (stem.isEmpty()) {
+            return {};
+        }
+    }
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Directory\n"
+                              "Name=%1\n"
+                              "Icon=rufblitz\n"
+                              "%2=%1\n")
+                              .arg(DesktopEntryString(name), GroupKey);
+    if (!WriteFile(DirectoryEntryDirectory(), stem + DirectorySuffix, entry) ||
+        !WriteFile(MenuDirectory(), stem + MenuSuffix, MenuText(stem))) {
+        return {};
+    }
+    return stem;
+}
+
+bool WriteLauncher(const QString& groupStem, const QString& groupName, const QString& title,
+                   const QStringList& exec) {
+    const QString stem = UniqueStem(
+        LauncherDirectory(),
+        groupStem + QLatin1Char('-') + EncodeForFileName(title, MaxEncodedLength), LauncherSuffix,
+        [&](const QHash<QString, QString>& keys) {
+            return keys.value(GroupKey) == groupName && keys.value(QStringLiteral("Name")) == title;
+        });
+    if (stem.isEmpty()) {
+        return false;
+    }
+    const QString launcher = QStringLiteral(
+                                 "[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=%1\n"
+                                 "Exec=%2\n"
+                                 "Icon=rufblitz\n"
+                                 "Terminal=false\n"
+                                 "Categories=X-%3;\n"
+                                 "%4=%5\n")
+                                 .arg(DesktopEntryString(title), DesktopEntryExec(exec), groupStem,
+                                      GroupKey, DesktopEntryString(groupName));
+    return WriteFile(LauncherDirectory(), stem + LauncherSuffix, launcher);
+}
+
+}  // namespace rufblitz

@@ -1,0 +1,64 @@
+#include "platform/xdg.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <vector>
+
+namespace rufblitz {
+
+namespace {
+
+bool IsAbsolute(const QString& path) {
+    // Only a leading "/": QDir would also take a Qt resource path (":/x") for absolute.
+    return path.startsWith(QLatin1Char('/'));
+}
+
+QString AccountHome() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
+        return {};
+    }
+    return QFile::decodeName(found->pw_dir);
+}
+
+QString BaseDirectory(const char* variable, const QString& belowHome) {
+    const QString value = qEnvironmentVariable(variable);
+    if (IsAbsolute(value)) {
+        return value;
+    }
+    const QString home = HomeDirectory();
+    if (home.isEmpty()) {
+        return {};
+    }
+    return QDir::cleanPath(home + QLatin1Char('/') + belowHome);
+}
+
+}  // namespace
+
+QString HomeDirectory() {
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        home = AccountHome();
+    }
+    return IsAbsolute(home) ? home : QString();
+}
+
+QString XdgDataHome() {
+    return BaseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString XdgConfigHome() {
+    return BaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString XdgCacheHome() {
+    return BaseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+
+}  // namespace rufblitz
