@@ -7,6 +7,7 @@
 
 #include "common/calloutcome.h"
 #include "platform/clock.h"
+#include "platform/dde.h"
 #include "platform/eventpump.h"
 #include "platform/help.h"
 #include "platform/serialport.h"
@@ -65,6 +66,8 @@ struct ProgramState {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> pump;
     std::function<std::unique_ptr<SerialPort>()> NewSerialPort;
+    // The DDE servers the icon dialog reaches: Program Manager, or what a test puts there.
+    DdeRegistry Dde;
     HelpEngine* help = nullptr;
     MainWindowLink* Main = nullptr;
 

@@ -16,7 +16,7 @@
 #include "common/windowdrag.h"
 #include "platform/dde.h"
 #include "platform/paths.h"
-#include "platform/progman.h"
+#include "platform/progmanservice.h"
 #include "platform/text.h"
 
 namespace rufblitz {
@@ -32,10 +32,10 @@ constexpr int ShortLimitMs = 5000;
 // Program Manager is outside the program: every conversation below ignores whatever fails
 // (no server, a refused command, no answer in time) and the next step runs.
 
-QString RequestGroupList() {
+QString RequestGroupList(const DdeRegistry& registry) {
     DdeConversation conversation;
     QString reply;
-    if (conversation.Connect(ProgManName, ProgManTopic)) {
+    if (conversation.Connect(registry, ProgManName, ProgManTopic)) {
         reply = conversation.Request(QStringLiteral("PROGMAN"), ShortLimitMs);
     }
     conversation.Close();
@@ -44,10 +44,10 @@ QString RequestGroupList() {
 
 // CreateGroup and AddItem, under the hourglass. (Program Manager wanted time to settle after
 // the connect; our service answers within the call and needs none.)
-void ExecuteSettled(const QString& command) {
+void ExecuteSettled(const DdeRegistry& registry, const QString& command) {
     ShowHourglass();
     DdeConversation conversation;
-    const bool connected = conversation.Connect(ProgManName, ProgManTopic);
+    const bool connected = conversation.Connect(registry, ProgManName, ProgManTopic);
     if (connected) {
         conversation.Execute(command, ExecuteLimitMs);
     }
@@ -55,20 +55,20 @@ void ExecuteSettled(const QString& command) {
     ShowNormalPointer();
 }
 
-void CreateGroup(const QString& name, const QString& path) {
-    ExecuteSettled(QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path +
-                   QStringLiteral(")]"));
+void CreateGroup(const DdeRegistry& registry, const QString& name, const QString& path) {
+    ExecuteSettled(registry, QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path +
+                                 QStringLiteral(")]"));
 }
 
-void AddItem(const QString& commandLine, const QString& title) {
-    ExecuteSettled(QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
-                   QStringLiteral(",,)]"));
+void AddItem(const DdeRegistry& registry, const QString& commandLine, const QString& title) {
+    ExecuteSettled(registry, QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
+                                 QStringLiteral(",,)]"));
 }
 
-void ShowGroup(const QString& name, const QString& showCommand) {
+void ShowGroup(const DdeRegistry& registry, const QString& name, const QString& showCommand) {
     ShowHourglass();
     DdeConversation conversation;
-    if (conversation.Connect(ProgManName, ProgManTopic)) {
+    if (conversation.Connect(registry, ProgManName, ProgManTopic)) {
         conversation.Execute(QStringLiteral("[ShowGroup(") + name + QStringLiteral(",  ") +
                                  showCommand + QStringLiteral(")]"),
                              ShortLimitMs);
@@ -162,7 +162,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     CentreWindow(this);
 
-    const QString reply = RequestGroupList();
+    const QString reply = RequestGroupList(state_.Dde);
     replyBox_->setPlainText(reply);
     state_.GroupListText = reply;
     groupList_->addItems(ListedGroups(reply));
@@ -177,11 +177,11 @@ void FrmGruppe::PlaceIcon() {
     const QString group = groupList_->currentText();
     const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
     if (!GroupExists(state_.GroupListText, group)) {
-        CreateGroup(group, WindowsDirectory());
+        CreateGroup(state_.Dde, group, WindowsDirectory());
     }
-    ShowGroup(group, QStringLiteral("1"));
-    AddItem(ItemCommandLine(ExecutableDirectory(), name), ItemTitle(name));
-    ShowGroup(group, QStringLiteral("2"));
+    ShowGroup(state_.Dde, group, QStringLiteral("1"));
+    AddItem(state_.Dde, ItemCommandLine(ExecutableDirectory(), name), ItemTitle(name));
+    ShowGroup(state_.Dde, group, QStringLiteral("2"));
     accept();
 }
 

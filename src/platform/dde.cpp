@@ -13,11 +13,6 @@ QPair<QString, QString> MakeKey(const QString& serviceName, const QString& topic
 }
 
 // Behind the old entry points, made at their first use.
-DdeRegistry& ProcessRegistry() {
-    static DdeRegistry registry;
-    return registry;
-}
-
 }  // namespace
 
 DdeRegistry::DdeRegistry() {
@@ -41,15 +36,6 @@ std::shared_ptr<DdeService> DdeRegistry::Find(const QString& serviceName,
     return services_.value(MakeKey(serviceName, topic));
 }
 
-void RegisterDdeService(const QString& serviceName, const QString& topic,
-                        std::shared_ptr<DdeService> service) {
-    ProcessRegistry().Register(serviceName, topic, std::move(service));
-}
-
-std::shared_ptr<DdeService> FindDdeService(const QString& serviceName, const QString& topic) {
-    return ProcessRegistry().Find(serviceName, topic);
-}
-
 ScopedDdeService::ScopedDdeService(DdeRegistry& registry, const QString& serviceName,
                                    const QString& topic, std::shared_ptr<DdeService> service)
     : registry_(registry),
@@ -59,10 +45,6 @@ ScopedDdeService::ScopedDdeService(DdeRegistry& registry, const QString& service
     registry_.Register(serviceName, topic, std::move(service));
 }
 
-ScopedDdeService::ScopedDdeService(const QString& serviceName, const QString& topic,
-                                   std::shared_ptr<DdeService> service)
-    : ScopedDdeService(ProcessRegistry(), serviceName, topic, std::move(service)) {}
-
 ScopedDdeService::~ScopedDdeService() {
     registry_.Register(serviceName_, topic_, std::move(previous_));
 }
@@ -71,10 +53,6 @@ bool DdeConversation::Connect(const DdeRegistry& registry, const QString& servic
                               const QString& topic) {
     service_ = registry.Find(serviceName, topic);
     return service_ != nullptr;
-}
-
-bool DdeConversation::Connect(const QString& serviceName, const QString& topic) {
-    return Connect(ProcessRegistry(), serviceName, topic);
 }
 
 QString DdeConversation::Request(const QString& item, int timeoutMs) {

@@ -40,20 +40,11 @@ class DdeRegistry {
     QHash<QPair<QString, QString>, std::shared_ptr<DdeService>> services_;
 };
 
-// Old entry points: they work on one registry of the process, until every caller is given the
-// program's registry.
-void RegisterDdeService(const QString& serviceName, const QString& topic,
-                        std::shared_ptr<DdeService> service);
-std::shared_ptr<DdeService> FindDdeService(const QString& serviceName, const QString& topic);
-
 // Puts another service in place of one in `registry` for the life of the guard, then restores
 // the previous one. The registry must outlive the guard.
 class ScopedDdeService {
   public:
     ScopedDdeService(DdeRegistry& registry, const QString& serviceName, const QString& topic,
-                     std::shared_ptr<DdeService> service);
-    // Old entry point: in the registry of the process (see RegisterDdeService).
-    ScopedDdeService(const QString& serviceName, const QString& topic,
                      std::shared_ptr<DdeService> service);
     ~ScopedDdeService();
     ScopedDdeService(const ScopedDdeService&) = delete;
@@ -78,8 +69,6 @@ class DdeConversation {
 
     // False when no server of `registry` answers for (serviceName, topic).
     bool Connect(const DdeRegistry& registry, const QString& serviceName, const QString& topic);
-    // Old entry point: through the registry of the process (see RegisterDdeService).
-    bool Connect(const QString& serviceName, const QString& topic);
     bool IsConnected() const { return service_ != nullptr; }
     // The item's data; empty on any failure (not connected, no data, time limit passed).
     QString Request(const QString& item, int timeoutMs);

@@ -16,8 +16,10 @@
 #include "common/twips.h"
 #include "dialogs/frmgruppe.h"
 #include "platform/dde.h"
+#include "platform/menufiles.h"
 #include "platform/paths.h"
-#include "platform/progman.h"
+#include "platform/progmanservice.h"
+#include "platform/xdg.h"
 #include "support/desktopentry.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
@@ -149,7 +151,7 @@ int FrmGruppeTest::PlaceWithGroup(const QString& group) {
 void FrmGruppeTest::hasItsElements() {
     auto service = std::make_shared<RecordingService>();
     service->Reply = QStringLiteral("Zubehör\r\nSpiele\r\n");
-    ScopedDdeService guard("ProgMan", "Progman", service);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     Open();
     dlg_->show();
     QApplication::setActiveWindow(dlg_.get());
@@ -222,7 +224,7 @@ void FrmGruppeTest::groupListSplit() {
     QFETCH(QStringList, entries);
     auto service = std::make_shared<RecordingService>();
     service->Reply = reply;
-    ScopedDdeService guard("ProgMan", "Progman", service);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     state_->GroupListText = QStringLiteral("from before");
     Open();
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
@@ -274,7 +276,7 @@ void FrmGruppeTest::commandsInOrder() {
     QFETCH(bool, creates);
     auto service = std::make_shared<RecordingService>();
     service->Reply = reply;
-    ScopedDdeService guard("ProgMan", "Progman", service);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     main_->Name = recipient;
 
     if (group.contains(QLatin1Char('\r'))) {
@@ -307,7 +309,7 @@ void FrmGruppeTest::commandsInOrder() {
 void FrmGruppeTest::enterChoosesOk() {
     auto service = std::make_shared<RecordingService>();
     service->Reply = QStringLiteral("Zubehör\r\n");
-    ScopedDdeService guard("ProgMan", "Progman", service);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     Open();
     Later([&] {
         auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
@@ -332,7 +334,7 @@ void FrmGruppeTest::cancelSendsNothing() {
     QFETCH(bool, escape);
     auto service = std::make_shared<RecordingService>();
     service->Reply = QStringLiteral("Zubehör\r\n");
-    ScopedDdeService guard("ProgMan", "Progman", service);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     Open();
     Later([&] {
         auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
@@ -350,7 +352,7 @@ void FrmGruppeTest::cancelSendsNothing() {
 }
 
 void FrmGruppeTest::withoutProgramManager() {
-    ScopedDdeService guard("ProgMan", "Progman", nullptr);
+    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", nullptr);
     MessageBoxAnswerer boxes;
     state_->GroupListText = QStringLiteral("Alt\r\n");
     QCOMPARE(PlaceWithGroup("Rufblitz"), int(QDialog::Accepted));
@@ -553,7 +555,7 @@ void FrmGruppeTest::programInRootDirectory() {
 
     // The built-in Program Manager, sent what the dialog would send for it.
     DdeConversation conversation;
-    QVERIFY(conversation.Connect("ProgMan", "Progman"));
+    QVERIFY(conversation.Connect(state_->Dde, "ProgMan", "Progman"));
     QVERIFY(conversation.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
     QVERIFY(conversation.Execute("[ShowGroup(Rufblitz,  1)]", 5000));
     QVERIFY(conversation.Execute(

@@ -13,7 +13,8 @@
 #include "dialogs/frmgruppe.h"
 #include "platform/dde.h"
 #include "platform/paths.h"
-#include "platform/progman.h"
+#include "platform/progmanservice.h"
+#include "platform/xdg.h"
 #include "shell/hauptform.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
@@ -130,8 +131,9 @@ class LauncherTest : public QObject {
         const QString program = folder.path() + "/pd /bin/rufblitz";
         QVERIFY(QDir().mkpath(folder.path() + "/pd /bin"));
         QVERIFY(QFile::link(QStringLiteral(RUFBLITZ_BINARY), program));
+        DdeRegistry registry;
         DdeConversation progman;
-        QVERIFY(progman.Connect("ProgMan", "Progman"));
+        QVERIFY(progman.Connect(registry, "ProgMan", "Progman"));
         QVERIFY(progman.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
         QVERIFY(progman.Execute("[ShowGroup(Rufblitz,  1)]", 5000));
         QVERIFY(progman.Execute("[AddItem(" + ItemCommandLine(folder.path() + "/pd /bin", "Meier") +

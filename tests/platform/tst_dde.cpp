@@ -61,31 +61,31 @@ void DdeTest::cleanup() {
     xdg_.reset();
 }
 
-// Through the old entry points, on the registry of the process.
 void DdeTest::conversationFindsServicesByName() {
+    DdeRegistry registry;
     DdeConversation none;
-    QVERIFY(!none.Connect("NoSuchServer", "Progman"));
+    QVERIFY(!none.Connect(registry, "NoSuchServer", "Progman"));
     QVERIFY(!none.Execute("[ShowGroup(x,  1)]", 5000));
     QCOMPARE(none.Request("PROGMAN", 5000), QString());
 
-    const std::shared_ptr<DdeService> builtIn = FindDdeService("ProgMan", "Progman");
+    const std::shared_ptr<DdeService> builtIn = registry.Find("ProgMan", "Progman");
     QVERIFY(dynamic_cast<ProgManService*>(builtIn.get()) != nullptr);
-    QCOMPARE(FindDdeService("PROGMAN", "progman"), builtIn);
+    QCOMPARE(registry.Find("PROGMAN", "progman"), builtIn);
     {
-        ScopedDdeService gone("progman", "PROGMAN", nullptr);
+        ScopedDdeService gone(registry, "progman", "PROGMAN", nullptr);
         DdeConversation c;
-        QVERIFY(!c.Connect("ProgMan", "Progman"));
+        QVERIFY(!c.Connect(registry, "ProgMan", "Progman"));
         {
             auto slow = std::make_shared<SlowService>();
-            ScopedDdeService other("ProgMan", "Progman", slow);
-            QCOMPARE(FindDdeService("ProgMan", "Progman"), slow);
+            ScopedDdeService other(registry, "ProgMan", "Progman", slow);
+            QCOMPARE(registry.Find("ProgMan", "Progman"), slow);
         }
-        QCOMPARE(FindDdeService("ProgMan", "Progman"), nullptr);
+        QCOMPARE(registry.Find("ProgMan", "Progman"), nullptr);
     }
-    QCOMPARE(FindDdeService("ProgMan", "Progman"), builtIn);
+    QCOMPARE(registry.Find("ProgMan", "Progman"), builtIn);
 
     DdeConversation c;
-    QVERIFY(c.Connect("progman", "PROGMAN"));
+    QVERIFY(c.Connect(registry, "progman", "PROGMAN"));
     QVERIFY(c.IsConnected());
     QVERIFY(c.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
     QCOMPARE(c.Request("PROGMAN", 5000), QStringLiteral("Rufblitz\r\n"));
@@ -95,16 +95,17 @@ void DdeTest::conversationFindsServicesByName() {
 }
 
 void DdeTest::timeLimits() {
-    ScopedDdeService slow("ProgMan", "Progman", std::make_shared<SlowService>());
+    DdeRegistry registry;
+    ScopedDdeService slow(registry, "ProgMan", "Progman", std::make_shared<SlowService>());
     DdeConversation c;
-    QVERIFY(c.Connect("ProgMan", "Progman"));
+    QVERIFY(c.Connect(registry, "ProgMan", "Progman"));
     QCOMPARE(c.Request("PROGMAN", 10), QString());
     QVERIFY(!c.Execute("[x]", 10));
     QCOMPARE(c.Request("PROGMAN", 5000), QStringLiteral("late"));
     QVERIFY(c.Execute("[x]", 5000));
 }
 
-// What one registry holds is not seen through another, nor through the old entry points.
+// What one registry holds is not seen through another.
 void DdeTest::registriesAreSeparate() {
     DdeRegistry mine;
     DdeRegistry other;
@@ -112,14 +113,12 @@ void DdeTest::registriesAreSeparate() {
     QVERIFY(dynamic_cast<ProgManService*>(builtIn.get()) != nullptr);
     QVERIFY(dynamic_cast<ProgManService*>(other.Find("ProgMan", "Progman").get()) != nullptr);
     QVERIFY(other.Find("ProgMan", "Progman") != builtIn);
-    QVERIFY(FindDdeService("ProgMan", "Progman") != builtIn);
 
     auto echo = std::make_shared<EchoService>();
     {
         ScopedDdeService guard(mine, "progman", "PROGMAN", echo);
         QCOMPARE(mine.Find("ProgMan", "Progman"), echo);
         QVERIFY(other.Find("ProgMan", "Progman") != echo);
-        QVERIFY(FindDdeService("ProgMan", "Progman") != echo);
 
         DdeConversation c;
         QVERIFY(c.Connect(mine, "ProgMan", "Progman"));
@@ -132,10 +131,8 @@ void DdeTest::registriesAreSeparate() {
     mine.Register("Rufblitz", "System", echo);
     QCOMPARE(mine.Find("RUFBLITZ", "system"), echo);
     QCOMPARE(other.Find("Rufblitz", "System"), nullptr);
-    QCOMPARE(FindDdeService("Rufblitz", "System"), nullptr);
     DdeConversation none;
     QVERIFY(!none.Connect(other, "Rufblitz", "System"));
-    QVERIFY(!none.Connect("Rufblitz", "System"));
     mine.Register("rufblitz", "SYSTEM", nullptr);
     QCOMPARE(mine.Find("Rufblitz", "System"), nullptr);
     QVERIFY(!none.Connect(mine, "Rufblitz", "System"));
