@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <cerrno>
@@ -178,6 +180,9 @@ class TestModemSim : public QObject {
     void exitOnClosesThePort();
     void babbleDoesNotBlockTheSimulator();
     void floodIsDeliveredWhileInputGoesOn();
+    void busyFirstCountsTheCallsOfTheRun();
+    void needsFclassStallsTheDialUntilClassOne();
+    void helpNamesEveryOptionItTakes();
 };
 
 void TestModemSim::atzEchoAndFramingByteForByte() {
@@ -282,6 +287,83 @@ void TestModemSim::exchanges_data() {
         << QStringList{"--strict"} << QByteArray("ATDT01,2W3;\r") << "ATDT01,2W3;\r" + error;
     QTest::newRow("lenient ignores them")
         << QStringList{} << QByteArray("ATDTU01,2W3!@;\r") << "ATDTU01,2W3!@;\r" + ok;
+
+    // Settings a program may send before dialling: accepted, none changes the dialogue.
+    QTest::newRow("&D2 alone") << QStringList{} << QByteArray("AT&D2\r") << "AT&D2\r" + ok;
+    QTest::newRow("& commands in a row")
+        << QStringList{} << QByteArray("AT&F&C1&D2&K0\r") << "AT&F&C1&D2&K0\r" + ok;
+    QTest::newRow("& without a letter") << QStringList{} << QByteArray("AT&\r") << "AT&\r" + error;
+
+    // Identification: one line of text, framed like any information text, then the result.
+    QTest::newRow("ATI and ATI0") << QStringList{} << QByteArray("ATI\rATI0\r")
+                                  << "ATI\r\r\nmodemsim\r\n" + ok + "ATI0\r\r\nmodemsim\r\n" + ok;
+    QTest::newRow("ATI3 version") << QStringList{} << QByteArray("ATI3\r")
+                                  << "ATI3\r\r\nmodemsim 1.1\r\n" + ok;
+    QTest::newRow("ATI4 description")
+        << QStringList{} << QByteArray("ATI4\r")
+        << "ATI4\r\r\nHayes modem simulator with a paging network\r\n" + ok;
+    QTest::newRow("ATI3 numeric") << QStringList{} << QByteArray("ATV0\rATI3\r")
+                                  << QByteArray("ATV0\r0\rATI3\rmodemsim 1.1\r\n0\r");
+    QTest::newRow("ATI unknown numbers") << QStringList{} << QByteArray("ATI1\rATI9\rATI10\r")
+                                         << "ATI1\r" + error + "ATI9\r" + error + "ATI10\r" + error;
+
+    // The service class without --needs-fclass: taken anywhere in a line, kept over ATZ.
+    QTest::newRow("fclass set and asked")
+        << QStringList{} << QByteArray("AT+FCLASS?\rAT+FCLASS=1\rATZ\rAT+FCLASS?\r")
+        << "AT+FCLASS?\r\r\n0\r\n" + ok + "AT+FCLASS=1\r" + ok + "ATZ\r" + ok +
+               "AT+FCLASS?\r\r\n1\r\n" + ok;
+    QTest::newRow("fclass back to 0, lower case")
+        << QStringList{} << QByteArray("at+fclass=1\rat+fclass=0\rat+fclass?\r")
+        << "at+fclass=1\r" + ok + "at+fclass=0\r" + ok + "at+fclass?\r\r\n0\r\n" + ok;
+    QTest::newRow("fclass range") << QStringList{} << QByteArray("AT+FCLASS=?\r")
+                                  << "AT+FCLASS=?\r\r\n0,1\r\n" + ok;
+    QTest::newRow("fclass bad values")
+        << QStringList{} << QByteArray("AT+FCLASS=2\rAT+FCLASS\rAT+FCLASS=\rAT+FCLASSX=1\rAT+GMI\r")
+        << "AT+FCLASS=2\r" + error + "AT+FCLASS\r" + error + "AT+FCLASS=\r" + error +
+               "AT+FCLASSX=1\r" + error + "AT+GMI\r" + error;
+    QTest::newRow("fclass with other commands")
+        << QStringList{} << QByteArray("ATZ+FCLASS=1;E0\rAT+FCLASS?\r")
+        << "ATZ+FCLASS=1;E0\r" + ok + "\r\n1\r\n" + ok;
+    QTest::newRow("fclass without option, dial answered")
+        << QStringList{} << QByteArray("ATDT0168;\r") << "ATDT0168;\r" + ok;
+
+    // --needs-fclass: a dial ending in ";" gets nothing, not even the echo of later lines,
+    // until AT+FCLASS=1 came on a line of its own.
+    const QStringList needs{"--needs-fclass"};
+    QTest::newRow("needs-fclass stalls the dial")
+        << needs << QByteArray("ATZ\rATDT0168;\rAT\r") << "ATZ\r" + ok + "ATDT0168;\r";
+    QTest::newRow("needs-fclass, class 1 first")
+        << needs << QByteArray("AT+FCLASS=1\rATDT0168;\rATDT12#;\r")
+        << "AT+FCLASS=1\r" + ok + "ATDT0168;\r" + ok + "ATDT12#;\r" + ok;
+    QTest::newRow("needs-fclass, ATZ keeps class 1")
+        << needs << QByteArray("AT+FCLASS=1\rATZ\rATD1;\r")
+        << "AT+FCLASS=1\r" + ok + "ATZ\r" + ok + "ATD1;\r" + ok;
+    QTest::newRow("needs-fclass, trailing blank and semicolon")
+        << needs << QByteArray("AT +FCLASS=1 ;\rATD1;\r")
+        << "AT +FCLASS=1 ;\r" + ok + "ATD1;\r" + ok;
+    QTest::newRow("needs-fclass, combined is an error and changes nothing")
+        << needs << QByteArray("ATZ+FCLASS=1\rAT+FCLASS=1;E0\rAT+FCLASS?\rATD1;\r")
+        << "ATZ+FCLASS=1\r" + error + "AT+FCLASS=1;E0\r" + error + "AT+FCLASS?\r\r\n0\r\n" + ok +
+               "ATD1;\r";
+    QTest::newRow("needs-fclass, class 0 again stalls the tones")
+        << needs << QByteArray("AT+FCLASS=1\rATD1;\rAT+FCLASS=0\rATD2;\rAT\r")
+        << "AT+FCLASS=1\r" + ok + "ATD1;\r" + ok + "AT+FCLASS=0\r" + ok + "ATD2;\r";
+    QTest::newRow("needs-fclass, dial without semicolon answered")
+        << needs << QByteArray("ATD1\rAT\r") << "ATD1\r\r\nNO CARRIER\r\nAT\r" + ok;
+
+    // --busy-first: calls end BUSY as with --on-dial busy, then go through.
+    QTest::newRow("busy-first 2") << QStringList{"--busy-first", "2"}
+                                  << QByteArray("ATD1;\rATD1;\rATD1;\rATD2;\r")
+                                  << "ATD1;\r\r\nBUSY\r\nATD1;\r\r\nBUSY\r\nATD1;\r" + ok +
+                                         "ATD2;\r" + ok;
+    QTest::newRow("busy-first, numeric, no semicolon")
+        << QStringList{"--busy-first", "1"} << QByteArray("ATV0\rATD1\rATD1\r")
+        << QByteArray("ATV0\r0\rATD1\r7\rATD1\r3\r");
+    QTest::newRow("busy-first, a rejected dial is no call")
+        << QStringList{"--busy-first", "1", "--strict"} << QByteArray("ATDU1;\rATD1;\rATD1;\r")
+        << "ATDU1;\r" + error + "ATD1;\r\r\nBUSY\r\nATD1;\r" + ok;
+    QTest::newRow("busy-first 0") << QStringList{"--busy-first", "0"} << QByteArray("ATD1;\r")
+                                  << "ATD1;\r" + ok;
 }
 
 // Each input goes out in one write: the simulator works through it line by line, holding back
@@ -560,6 +642,118 @@ void TestModemSim::floodIsDeliveredWhileInputGoesOn() {
             e.value("what").toString() == "flood" && e.value("bytes").toInteger() == floodBytes;
     }
     QVERIFY(summarised);
+}
+
+// A program that redials a busy line may close and reopen the port in between: the count is the
+// run's, and each busy call takes the full dial delay, as a real busy signal does.
+void TestModemSim::busyFirstCountsTheCallsOfTheRun() {
+    const int dialDelay = 150;
+    ModemSim sim({"--busy-first", "2", "--dial-delay", QString::number(dialDelay)});
+    QVERIFY(sim.Start());
+    int sessions = 0;
+    for (const QByteArray& expected : {QByteArray("BUSY"), QByteArray("BUSY"), QByteArray("OK")}) {
+        {
+            Client c;
+            QVERIFY(c.OpenAndReset(sim.Device()));
+            QVERIFY(c.Write("ATDT0168123;\r"));
+            QVERIFY(c.ReadUntilContains(expected + "\r\n"));
+            QCOMPARE(c.Take(), "ATDT0168123;\r\r\n" + expected + "\r\n");
+        }
+        // The simulator has seen the port closed before the next open.
+        QVERIFY(sim.WaitForEvent("port", 2 * ++sessions));
+    }
+
+    const QList<QJsonObject> dials = sim.Events("dial");
+    QCOMPARE(Field(dials, "number"), QStringList({"0168123", "0168123", "0168123"}));
+    QCOMPARE(Field(sim.Events("result"), "text"),
+             QStringList({"OK", "BUSY", "OK", "BUSY", "OK", "OK"}));
+    QCOMPARE(Field(sim.Events("hangup"), "reason"),
+             QStringList({"result", "result", "port closed"}));
+    QCOMPARE(sim.Events("connect").size(), 1);
+    const QList<QJsonObject> results = sim.Events("result");
+    for (int i = 0; i < 3; ++i) {
+        const qint64 took =
+            results[2 * i + 1].value("t_ms").toInteger() - dials[i].value("t_ms").toInteger();
+        QVERIFY2(took >= dialDelay - 1, qPrintable(QString::number(took)));
+    }
+}
+
+// The page would wait into its time limit: no result however long the client waits, later
+// lines not even echoed, until the client gives up and closes the port.
+void TestModemSim::needsFclassStallsTheDialUntilClassOne() {
+    ModemSim sim({"--needs-fclass", "--dial-delay", "50", "--tone-delay", "10"});
+    QVERIFY(sim.Start());
+    {
+        Client c;
+        QVERIFY(c.OpenAndReset(sim.Device()));
+        QVERIFY(c.Write("ATDT0168123;\r"));
+        QVERIFY(c.ReadUntilContains("ATDT0168123;\r"));
+        QVERIFY(sim.WaitForEvent("stall"));
+        QVERIFY(c.Write("ATH0\r"));
+        c.ReadFor(500);
+        QCOMPARE(c.Data(), QByteArray("ATDT0168123;\r"));
+        QCOMPARE(sim.Received(), QByteArray("ATZ\rATDT0168123;\rATH0\r"));
+        QCOMPARE(sim.Commands(), QStringList({"ATZ", "ATDT0168123;"}));
+        QCOMPARE(Field(sim.Events("result"), "text"), QStringList{"OK"});
+        QVERIFY(sim.Events("dial").isEmpty());
+    }
+    QVERIFY(sim.WaitForEvent("port", 2));
+    QCOMPARE(Field(sim.Events("port"), "state"), QStringList({"opened", "closed"}));
+
+    // The held ATH0 went with the port; class 1 on a line of its own, then the call goes out.
+    Client c;
+    QVERIFY(c.Open(sim.Device()));
+    QVERIFY(c.Write("AT+FCLASS=1\rATZ\rATDT0168123;\rATDT12#;\r"));
+    QVERIFY(c.ReadUntilContains("ATDT12#;\r\r\nOK\r\n"));
+    QCOMPARE(c.Data(), QByteArray("AT+FCLASS=1\r\r\nOK\r\nATZ\r\r\nOK\r\n"
+                                  "ATDT0168123;\r\r\nOK\r\nATDT12#;\r\r\nOK\r\n"));
+    QCOMPARE(sim.Commands(), QStringList({"ATZ", "ATDT0168123;", "AT+FCLASS=1", "ATZ",
+                                          "ATDT0168123;", "ATDT12#;"}));
+    QCOMPARE(Field(sim.Events("dial"), "number"), QStringList{"0168123"});
+    QCOMPARE(Field(sim.Events("tone"), "digit"), QStringList({"1", "2", "#"}));
+    QCOMPARE(sim.Events("stall").size(), 1);
+}
+
+// Every option the help text names is one the simulator takes, and the help says nothing of
+// options it does not take.
+void TestModemSim::helpNamesEveryOptionItTakes() {
+    QProcess help;
+    help.start(RUFBLITZ_MODEMSIM, {"--help"});
+    QVERIFY(help.waitForFinished(5000));
+    QCOMPARE(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    const QRegularExpression option(QStringLiteral("^  (--[a-z-]+)(?: (\\S+))?"),
+                                    QRegularExpression::MultilineOption);
+    QStringList names;
+    for (auto it = option.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names << m.captured(1);
+        const QString kind = m.captured(2);
+        QStringList args{m.captured(1)};
+        if (kind == "WHAT") {
+            args << "busy";
+        } else if (kind == "0|1" || kind == "N" || kind == "MS" || kind == "B") {
+            args << "1";
+        } else if (!kind.isEmpty()) {
+            args << "x";
+        }
+        // Options are read in order and --help ends the reading: exit 0 only if the option
+        // before it was taken.
+        QProcess p;
+        p.start(RUFBLITZ_MODEMSIM, args << "--help");
+        QVERIFY(p.waitForFinished(5000));
+        QVERIFY2(p.exitCode() == 0, qPrintable(args.join(' ')));
+    }
+    for (const char* name : {"--busy-first", "--needs-fclass", "--on-dial", "--strict"}) {
+        QVERIFY2(names.contains(name), name);
+    }
+    for (const QStringList& bad : {QStringList{"--busy-first", "x"}, QStringList{"--busy-first"},
+                                   QStringList{"--needs-fclas"}}) {
+        QProcess p;
+        p.start(RUFBLITZ_MODEMSIM, QStringList(bad) << "--help");
+        QVERIFY(p.waitForFinished(5000));
+        QVERIFY2(p.exitCode() == 2, qPrintable(bad.join(' ')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestModemSim)
