@@ -104,6 +104,15 @@ void EditMenu::Popup() {
     menu_->exec(QCursor::pos());
 }
 
+void EditMenu::PopupFor(QWidget* box) {
+    box->setFocus(Qt::MouseFocusReason);
+    cut_->setVisible(true);
+    copy_->setVisible(true);
+    log_->setVisible(true);
+    paste_->setVisible(!QApplication::clipboard()->text().isEmpty());
+    Popup();
+}
+
 void EditMenu::DoCut() {
     QApplication::clipboard()->clear();
     QLineEdit* edit = FocusedTextBox();

@@ -29,6 +29,9 @@ class EditMenu : public QObject {
 
     // Shows the menu as a popup at the mouse position (the opening rule runs as from the bar).
     void Popup();
+    // The popup of a message box, on a right click there: the box takes the focus; cut, copy
+    // and the log are offered, paste only while the clipboard holds text.
+    void PopupFor(QWidget* box);
 
     // Ctrl+X, Ctrl+C and Ctrl+V in `edit` go to the menu's commands while they are enabled, as
     // menu shortcuts take precedence there; while disabled, the box handles them itself.

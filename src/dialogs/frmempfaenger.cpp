@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -396,19 +395,6 @@ void FrmEmpfaenger::AllowNameLength(int length) {
     nameBox_->setMaxLength(std::max(MaxNameLength, length));
 }
 
-void FrmEmpfaenger::ShowEditMenu() {
-    if (state_.Main == nullptr) {
-        return;
-    }
-    messageBox_->setFocus(Qt::MouseFocusReason);
-    EditMenu& menu = state_.Main->EditMenu();
-    menu.Cut()->setVisible(true);
-    menu.Log()->setVisible(true);
-    menu.Paste()->setVisible(!QApplication::clipboard()->text().isEmpty());
-    menu.Copy()->setVisible(true);
-    menu.Popup();
-}
-
 bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn: {
@@ -431,7 +417,9 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (watched == messageBox_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                ShowEditMenu();
+                if (state_.Main != nullptr) {
+                    state_.Main->EditMenu().PopupFor(messageBox_);
+                }
                 return true;
             }
             break;

@@ -46,7 +46,6 @@ class FrmEmpfaenger : public QDialog {
 
     // The name box takes `length` characters, but never fewer than typing may enter.
     void AllowNameLength(int length);
-    void ShowEditMenu();
 
     ProgramState& state_;
     Mode mode_ = Mode::Browse;

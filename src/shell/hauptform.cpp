@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
@@ -437,15 +435,6 @@ void Hauptform::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void Hauptform::ShowMessagePopup() {
-    messageBox_->setFocus(Qt::MouseFocusReason);
-    editMenu_->Cut()->setVisible(true);
-    editMenu_->Log()->setVisible(true);
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    editMenu_->Paste()->setVisible(data != nullptr && data->hasText());
-    editMenu_->Popup();
-}
-
 void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
     if (reason == Qt::PopupFocusReason) {
         return;  // a menu closed: nothing moved
@@ -487,7 +476,7 @@ bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (watched == messageBox_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                ShowMessagePopup();
+                editMenu_->PopupFor(messageBox_);
                 return true;
             }
             break;

@@ -76,7 +76,6 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     template <std::size_t N>
     void AddItems(QMenu* menu, const MenuItem (&items)[N]);
     bool ConfirmExit();
-    void ShowMessagePopup();
     void OnFocusIn(QWidget* element, Qt::FocusReason reason);
     void OnFocusOut(QWidget* element, Qt::FocusReason reason);
 

@@ -16,10 +16,6 @@ constexpr int DateWidth = 10;
 constexpr int TimeWidth = 8;
 constexpr int ResultWidth = 40;
 constexpr int MessageWidth = 15;
-constexpr int DateOffset = NameWidth;
-constexpr int TimeOffset = DateOffset + DateWidth;
-constexpr int ResultOffset = TimeOffset + TimeWidth;
-constexpr int MessageOffset = ResultOffset + ResultWidth;
 
 // Through a temporary file renamed over the log: a crash leaves the old or the new log, never
 // none (deleting first and then writing would lose it all).
@@ -30,25 +26,17 @@ bool WriteLogFile(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 QByteArray EncodeLogRecord(const LogRecord& record) {
-    QByteArray bytes;
-    bytes.reserve(LogRecordLength);
-    bytes += EncodeField(record.Name, NameWidth);
-    bytes += EncodeField(record.Date, DateWidth);
-    bytes += EncodeField(record.Time, TimeWidth);
-    bytes += EncodeField(record.Result, ResultWidth);
-    bytes += EncodeField(record.Message, MessageWidth);
-    bytes += "\r\n";
-    return bytes;
+    return EncodeRecord({{record.Name, NameWidth},
+                         {record.Date, DateWidth},
+                         {record.Time, TimeWidth},
+                         {record.Result, ResultWidth},
+                         {record.Message, MessageWidth}});
 }
 
 LogRecord DecodeLogRecord(const QByteArray& bytes) {
-    return LogRecord{
-        DecodeField(bytes, 0, NameWidth),
-        DecodeField(bytes, DateOffset, DateWidth),
-        DecodeField(bytes, TimeOffset, TimeWidth),
-        DecodeField(bytes, ResultOffset, ResultWidth),
-        DecodeField(bytes, MessageOffset, MessageWidth),
-    };
+    const QStringList f =
+        DecodeRecord(bytes, {NameWidth, DateWidth, TimeWidth, ResultWidth, MessageWidth});
+    return LogRecord{f[0], f[1], f[2], f[3], f[4]};
 }
 
 bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name,

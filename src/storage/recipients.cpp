@@ -15,9 +15,6 @@ constexpr int NameWidth = 30;
 constexpr int NumberWidth = 7;
 constexpr int MessageWidth = 15;
 constexpr int RecordNumberWidth = 6;
-constexpr int NumberOffset = NameWidth;
-constexpr int MessageOffset = NumberOffset + NumberWidth;
-constexpr int RecordNumberOffset = MessageOffset + MessageWidth;
 
 bool IsFree(const QString& name) {
     return name.contains(FreeSlotMarker);
@@ -52,23 +49,16 @@ QByteArray WithRecord(QByteArray bytes, int slot, const RecipientRecord& record)
 }  // namespace
 
 QByteArray EncodeRecipientRecord(const RecipientRecord& record) {
-    QByteArray bytes;
-    bytes.reserve(RecipientRecordLength);
-    bytes += EncodeField(record.Name, NameWidth);
-    bytes += EncodeField(record.Number, NumberWidth);
-    bytes += EncodeField(record.Message, MessageWidth);
-    bytes += EncodeField(record.RecordNumber, RecordNumberWidth);
-    bytes += "\r\n";
-    return bytes;
+    return EncodeRecord({{record.Name, NameWidth},
+                         {record.Number, NumberWidth},
+                         {record.Message, MessageWidth},
+                         {record.RecordNumber, RecordNumberWidth}});
 }
 
 RecipientRecord DecodeRecipientRecord(const QByteArray& bytes) {
-    return RecipientRecord{
-        DecodeField(bytes, 0, NameWidth),
-        DecodeField(bytes, NumberOffset, NumberWidth),
-        DecodeField(bytes, MessageOffset, MessageWidth),
-        DecodeField(bytes, RecordNumberOffset, RecordNumberWidth),
-    };
+    const QStringList f =
+        DecodeRecord(bytes, {NameWidth, NumberWidth, MessageWidth, RecordNumberWidth});
+    return RecipientRecord{f[0], f[1], f[2], f[3]};
 }
 
 QList<RecipientEntry> ListRecipients(const QString& path) {

@@ -8,6 +8,8 @@
 
 namespace rufblitz {
 
+namespace {
+
 QByteArray EncodeField(const QString& text, int width) {
     QByteArray bytes = EncodeCp1252(text).left(width);
     bytes.append(width - bytes.size(), ' ');
@@ -16,6 +18,27 @@ QByteArray EncodeField(const QString& text, int width) {
 
 QString DecodeField(const QByteArray& record, int offset, int width) {
     return DecodeCp1252(record.mid(offset, width));
+}
+
+}  // namespace
+
+QByteArray EncodeRecord(std::initializer_list<RecordField> fields) {
+    QByteArray bytes;
+    for (const RecordField& field : fields) {
+        bytes += EncodeField(field.text, field.width);
+    }
+    bytes += "\r\n";
+    return bytes;
+}
+
+QStringList DecodeRecord(const QByteArray& record, std::initializer_list<int> widths) {
+    QStringList fields;
+    int offset = 0;
+    for (const int width : widths) {
+        fields.append(DecodeField(record, offset, width));
+        offset += width;
+    }
+    return fields;
 }
 
 std::optional<QByteArray> ReadRecordFile(const QString& path, qint64 maxBytes, bool create) {

@@ -2,16 +2,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 #include <optional>
 
 // What the fixed-record files (recipient book, transmission log) share: blank-padded fields in
 // Windows-1252 and reading the whole file before any change.
 namespace rufblitz {
 
-// `text` in exactly `width` bytes: cut when longer, padded with blanks when shorter.
-QByteArray EncodeField(const QString& text, int width);
-// The `width` bytes at `offset` of `record` (fewer where it ends sooner), padding included.
-QString DecodeField(const QByteArray& record, int offset, int width);
+// One field of a record: its text and its width in bytes.
+struct RecordField {
+    const QString& text;
+    int width;
+};
+
+// A record: each text in exactly its field's width (cut when longer, padded with blanks when
+// shorter), the fields one after the other, then CR LF.
+QByteArray EncodeRecord(std::initializer_list<RecordField> fields);
+// The fields of `record`, one after the other, by their widths, padding included (fewer bytes
+// where the record ends sooner).
+QStringList DecodeRecord(const QByteArray& record, std::initializer_list<int> widths);
 
 // Largest files read as data. A full book is 32767 slots of 60 bytes (1 966 020 bytes); twice
 // that, rounded up, leaves room for bytes a hand-made file carries behind its last slot.
