@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -39,17 +40,32 @@ constexpr CaptionLine CaptionLines[] = {
 }  // namespace
 
 // The inside of Panel3D1: the six rings of the radio-wave animation, the antenna mast and its
-// ball. Positions are in twips relative to the panel, as the window's other elements.
+// ball. Positions are in twips relative to the panel, as the window's other elements. It fills
+// the panel within its border and paints all of it, so that a tick of the animation repaints
+// just the rings and not the frames behind them.
 class RadioWaves final : public QWidget {
   public:
-    RadioWaves(QWidget* parent, const std::array<bool, FrmSenden::RingCount>& rings)
-        : QWidget(parent), rings_(rings) {
+    RadioWaves(QFrame* panel, const std::array<bool, FrmSenden::RingCount>& rings)
+        : QWidget(panel), rings_(rings), origin_(panel->contentsRect().topLeft()) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(panel->contentsRect());
+    }
+
+    // Repaints where ring `ring` is drawn.
+    void UpdateRing(int ring) {
+        const int diameter = RingDiameter(ring);
+        const QPointF centre = Centre();
+        const double rx = X(diameter) / 2.0 + 2;
+        const double ry = Y(diameter) / 2.0 + 2;
+        update(QRectF(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry).toAlignedRect());
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
+        p.fillRect(event->rect(), palette().window());
+        p.translate(-origin_);
         p.setRenderHint(QPainter::Antialiasing);
 
         // Antenna mast, from (600, 960) up to (600, 360).
@@ -69,7 +85,7 @@ class RadioWaves final : public QWidget {
             if (!rings_[i]) {
                 continue;
             }
-            const int diameter = 135 + 120 * i;
+            const int diameter = RingDiameter(i);
             p.drawEllipse(centre, X(diameter) / 2.0, Y(diameter) / 2.0);
         }
     }
@@ -77,8 +93,12 @@ class RadioWaves final : public QWidget {
   private:
     static double X(int twips) { return TwipsToPixelsX(twips); }
     static double Y(int twips) { return TwipsToPixelsY(twips); }
+    static int RingDiameter(int ring) { return 135 + 120 * ring; }
+    // The rings' centre in this widget's coordinates.
+    QPointF Centre() const { return QPointF(X(607), Y(307)) - origin_; }
 
     const std::array<bool, FrmSenden::RingCount>& rings_;
+    QPoint origin_;  // where this widget lies in the panel
 };
 
 FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
@@ -96,7 +116,6 @@ FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
     animationPanel_->setMouseTracking(true);
     animationPanel_->installEventFilter(this);
     waves_ = new RadioWaves(animationPanel_, rings_);
-    waves_->setGeometry(0, 0, animationPanel_->width(), animationPanel_->height());
 
     int top = 360;
     for (const CaptionLine& line : CaptionLines) {
@@ -220,7 +239,7 @@ void FrmSenden::Cancel() {
 void FrmSenden::ShowRing(int ring, bool shown) {
     if (ring >= 0 && ring < RingCount && rings_[ring] != shown) {
         rings_[ring] = shown;
-        waves_->update();
+        waves_->UpdateRing(ring);
     }
 }
 
@@ -253,3 +272,6 @@ void FrmSenden::CloseWindow() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmsenden.cpp"
