@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/un.h>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+
 #include <QLockFile>
-#include <QPointer>
+#include <QSocketNotifier>
+#include <cstring>
 #include <vector>
 
 #include "platform/xdg.h"
@@ -34,12 +36,31 @@ QByteArray Native(const QString& path) {
 }
 
 // Only a process of our own user may ask us for anything, or answer us.
-bool PeerIsSameUser(QLocalSocket* socket) {
+bool PeerIsSameUser(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
-    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-           cred.uid == OwnUid();
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == OwnUid();
+}
+
+// The socket's address; false when the path does not fit.
+bool SocketAddress(const QByteArray& path, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address->sun_path) {
+        return false;
+    }
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits up to `ms` for `events` on `fd`.
+bool Ready(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    int n = 0;
+    do {
+        n = ::poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 && (p.revents & events) != 0;
 }
 
 // The user's name and home directory from the account database; false when there is no entry.
@@ -150,9 +171,27 @@ bool ClearUnlessOurs(const QString& path, mode_t type) {
 
 }  // namespace
 
+// A copy that asked us: its connection, until it has said what it wants.
+struct SingleInstance::Caller {
+    int fd = -1;
+    QByteArray said;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    for (auto& caller : callers_) {
+        caller->notifier.reset();
+        ::close(caller->fd);
+    }
+    if (listener_ >= 0) {
+        listenerNotifier_.reset();
+        ::close(listener_);
+        // Ours alone: the next copy finds no socket and need not ask a dead one.
+        ::unlink(Native(listeningOn_).constData());
+    }
+}
 
 QString SingleInstance::SocketPath() {
     const QString dir = InstanceDirectory();
@@ -160,19 +199,52 @@ QString SingleInstance::SocketPath() {
 }
 
 bool SingleInstance::AskRunningCopy(const QString& path) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(1000)) {
+    sockaddr_un address;
+    if (!SocketAddress(Native(path), &address)) {
         return false;
     }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool asked = false;
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+        ((errno == EINPROGRESS || errno == EAGAIN) && Ready(fd, POLLOUT, 1000) &&
+         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0);
     // A server of another user is no copy of ours, whatever it would answer.
-    if (!PeerIsSameUser(&socket)) {
-        socket.abort();
+    if (connected && PeerIsSameUser(fd) && Ready(fd, POLLOUT, 1000)) {
+        asked = ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0;
+    }
+    ::close(fd);
+    return asked;
+}
+
+bool SingleInstance::Listen(const QString& path) {
+    sockaddr_un address;
+    const QByteArray name = Native(path);
+    if (!SocketAddress(name, &address)) {
         return false;
     }
-    socket.write(kActivate);
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    // Created for our user alone, then opened to nobody else: the directory is ours already.
+    const mode_t before = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(before);
+    if (!bound || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listener_ = fd;
+    listeningOn_ = path;
+    listenerNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(listenerNotifier_.get(), &QSocketNotifier::activated, this,
+            &SingleInstance::OnConnection);
     return true;
 }
 
@@ -191,39 +263,69 @@ bool SingleInstance::Claim() {
         return false;
     }
     // Nobody of ours answers: what lies there is left from a copy that died.
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
-    if (!server_->listen(path)) {
-        delete server_;
-        server_ = nullptr;
-    }
+    ::unlink(Native(path).constData());
+    Listen(path);
     return true;
 }
 
 void SingleInstance::OnConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(socket)) {
-            socket->abort();
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        if (!PeerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
-        auto handle = [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64) {
-                    socket->abort();
-                }
-                return;
+        auto caller = std::make_unique<Caller>();
+        caller->fd = fd;
+        caller->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        Caller* raw = caller.get();
+        connect(raw->notifier.get(), &QSocketNotifier::activated, this,
+                [this, raw] { OnCallerData(raw); });
+        callers_.push_back(std::move(caller));
+        OnCallerData(raw);
+    }
+}
+
+void SingleInstance::OnCallerData(Caller* caller) {
+    char buffer[64];
+    bool done = false;
+    for (;;) {
+        const ssize_t n = ::recv(caller->fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            caller->said.append(buffer, n);
+            if (caller->said.contains('\n') || caller->said.size() > 64) {
+                done = true;
+                break;
             }
-            if (socket->readLine(64) == kActivate) {
-                emit ActivationRequested();
-            }
-            socket->disconnectFromServer();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, handle);
-        handle();
+            continue;
+        }
+        // The other end has gone (0), or broke; EAGAIN: nothing more for now.
+        done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        break;
+    }
+    if (!done) {
+        return;
+    }
+    const bool activate = caller->said.startsWith(QByteArray(kActivate));
+    caller->notifier->setEnabled(false);
+    ::close(caller->fd);
+    for (auto it = callers_.begin(); it != callers_.end(); ++it) {
+        if (it->get() == caller) {
+            // Deleted later: this may run inside its notifier's own signal.
+            (*it)->notifier.release()->deleteLater();
+            callers_.erase(it);
+            break;
+        }
+    }
+    if (activate) {
+        emit ActivationRequested();
     }
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_singleinstance.cpp"

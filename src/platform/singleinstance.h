@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace rufblitz {
 
@@ -29,10 +31,18 @@ class SingleInstance : public QObject {
     void ActivationRequested();
 
   private:
-    bool AskRunningCopy(const QString& path);
-    void OnConnection();
+    struct Caller;
 
-    QLocalServer* server_ = nullptr;
+    bool AskRunningCopy(const QString& path);
+    bool Listen(const QString& path);
+    void OnConnection();
+    void OnCallerData(Caller* caller);
+
+    // A Unix socket of our own, so that the guard needs no network library.
+    int listener_ = -1;
+    QString listeningOn_;
+    std::unique_ptr<QSocketNotifier> listenerNotifier_;
+    std::vector<std::unique_ptr<Caller>> callers_;
 };
 
 }  // namespace rufblitz
