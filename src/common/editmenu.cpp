@@ -151,3 +151,6 @@ void EditMenu::DoPaste() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_editmenu.cpp"

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "common/programstate.h"
-#include "common/resources.h"
 #include "dialogs/frmempfaenger.h"
 #include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
@@ -18,6 +17,7 @@
 #include "dialogs/frmumbuchen.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
+#include "shell/windows.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir);
-    InitResources();
     InstallProgramIcon();
 
     TempProgramDir dir;
