@@ -430,3 +430,6 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmempfaenger.cpp"

@@ -186,3 +186,6 @@ void FrmGruppe::PlaceIcon() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmgruppe.cpp"

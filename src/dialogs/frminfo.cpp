@@ -217,3 +217,6 @@ FrmInfo::FrmInfo(ProgramState& state, QWidget* parent) : QDialog(parent) {
 FrmInfo::~FrmInfo() = default;
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frminfo.cpp"

@@ -332,3 +332,6 @@ bool FrmLogDat::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmlogdatei.cpp"

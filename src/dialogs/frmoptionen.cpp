@@ -243,3 +243,6 @@ void FrmOption::ShowHelp() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmoptionen.cpp"

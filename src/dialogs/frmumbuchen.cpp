@@ -192,3 +192,6 @@ void FrmUmbuchen::done(int result) {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmumbuchen.cpp"

@@ -264,3 +264,6 @@ void HelpViewer::Quit() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_helpviewer.cpp"

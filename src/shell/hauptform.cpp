@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +49,10 @@ struct MenuItem {
 };
 
 namespace {
+
+// A book larger than this (about a thousand recipients) takes long enough to list that the
+// hourglass shows.
+constexpr qint64 HourglassBookBytes = 64 * 1024;
 
 // The window's elements as its design places them, in twips.
 constexpr Element MainWindowElements[] = {
@@ -254,12 +259,20 @@ void Hauptform::Load() {
     show();
     repaint();
     state_.LogNumberAsName = false;
-    ShowHourglass();
+    // The hourglass asks the user to wait while a long book is listed. A book that lists within
+    // a frame would show it to nobody, and loading the pointer theme would cost more than the
+    // listing itself.
+    const bool longBook = QFileInfo(state_.BookPath()).size() > HourglassBookBytes;
+    if (longBook) {
+        ShowHourglass();
+    }
     FillRecipientList();
     if (state_.help != nullptr) {
         state_.help->SetHelpFile(HelpFilePath(state_.ProgramDirectory));
     }
-    ShowNormalPointer();
+    if (longBook) {
+        ShowNormalPointer();
+    }
     outcomePending_ = false;
     setWindowTitle(ProductAndVersion());
     recipientList_->setFocus(Qt::OtherFocusReason);
@@ -487,3 +500,6 @@ bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_hauptform.cpp"

@@ -1,43 +1,85 @@
 #include "shell/program.h"
 
-#include <QApplication>
+#include <dlfcn.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QPixmapCache>
-#include <QTranslator>
-#include <QWidget>
 #include <csignal>
-#include <functional>
 #include <memory>
 
 #include "common/console.h"
-#include "common/helpcontext.h"
-#include "common/messagebox.h"
 #include "common/programstate.h"
-#include "common/resources.h"
-#include "platform/helpviewer.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
 #include "shell/commandline.h"
-#include "shell/hauptform.h"
 #include "storage/settings.h"
 #include "transmission/callsequence.h"
-#include "transmission/frmsenden.h"
 
 namespace rufblitz {
 
 namespace {
 
 const QString HelpFileName = QStringLiteral("RUFBLITZ.HLP");
+const QString WindowModuleName = QStringLiteral("librufblitz-windows.so");
+// The window module's entry: int RufblitzRunWindows(int argc, char** argv).
+constexpr char WindowEntry[] = "RufblitzRunWindows";
+
+// A page from the command line with nobody to click: the call itself and nothing else, what a
+// message box would say on standard error.
+int SendWithoutWindow(int argc, char** argv, const QString& arguments) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Rufblitz"));
+    ProgramState state;
+    SingleInstance instance;
+    if (!StartUp(state, instance)) {
+        TellOnConsole(AlreadyRunningText);
+        return 2;
+    }
+    PageRequest page;
+    if (PageForCommandLine(state, arguments, TellOnConsole, &page)) {
+        const std::unique_ptr<SerialPort> port = state.NewSerialPort();
+        CallSequence call(state, *port);
+        QObject::connect(&call, &CallSequence::Problem, TellOnConsole);
+        call.Run(page);
+        state.LogNumberAsName = false;
+    }
+    return FinishCommandLine(state);
+}
+
+// The window module beside the executable (a build tree, a folder of its own), else where an
+// installation puts it.
+QString WindowModulePath() {
+    const QString dir = ExecutableDirectory();
+    const QString beside = QDir(dir).filePath(WindowModuleName);
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    return QDir::cleanPath(dir + QStringLiteral("/" RUFBLITZ_WINDOW_MODULE_DIR "/") +
+                           WindowModuleName);
+}
+
+int RunWindows(int argc, char** argv) {
+    const QString path = WindowModulePath();
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+    using Entry = int (*)(int, char**);
+    const auto entry =
+        module != nullptr ? reinterpret_cast<Entry>(::dlsym(module, WindowEntry)) : nullptr;
+    if (entry == nullptr) {
+        TellOnConsole(QStringLiteral("Die Fenster von Rufblitz konnten nicht geladen werden: %1")
+                          .arg(QString::fromLocal8Bit(::dlerror())));
+        return 2;
+    }
+    // Never unloaded: Qt keeps pointers into it until the process ends.
+    return entry(argc, argv);
+}
+
+}  // namespace
 
 bool DisplayAvailable() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
-
-}  // namespace
 
 QString ArgumentString(int argc, char** argv) {
     QStringList words;
@@ -60,47 +102,6 @@ QString HelpFilePath(const QString& programDirectory) {
                            HelpFileName);
 }
 
-bool InstallGermanTranslations(QTranslator& translator) {
-    if (!translator.load(QStringLiteral("qtbase_de"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return false;
-    }
-    return QCoreApplication::installTranslator(&translator);
-}
-
-bool InstallProgramIcon() {
-    InitResources();
-    const QIcon icon(QStringLiteral(":/rufblitz/rufblitz.svg"));
-    QApplication::setWindowIcon(icon);
-    return !icon.pixmap(32, 32).isNull();
-}
-
-void BringToFront(QWidget* mainWindow) {
-    if (mainWindow != nullptr && mainWindow->isVisible()) {
-        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
-        mainWindow->raise();
-        mainWindow->activateWindow();
-    }
-    // A modal window (the transmission window of a command-line page, a dialog) stays in front.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
-        modal->raise();
-        modal->activateWindow();
-    }
-}
-
-int CommandLineExitStatus(const ProgramState& state) {
-    if (state.CallsAttempted == 0) {
-        return 2;
-    }
-    return state.LastOutcome == CallOutcome::Accepted ? 0 : 1;
-}
-
-namespace {
-
-const QString AlreadyRunning = QStringLiteral("Das Programm ist bereits gestartet");
-
-// The part of the start that every way of running shares. False when another copy runs: it has
-// been asked to come to the front, and this one is to end without sending anything.
 bool StartUp(ProgramState& state, SingleInstance& instance) {
     state.ProgramDirectory = ProgramDirectory();
     if (!instance.Claim()) {
@@ -110,33 +111,31 @@ bool StartUp(ProgramState& state, SingleInstance& instance) {
     return true;
 }
 
-// One page from the command line. With `window` the transmission window shows the call;
-// without, nothing but the call itself runs (no widget, no window system).
-int SendFromCommandLine(ProgramState& state, const QString& arguments, bool window,
-                        const std::function<void(const QString&)>& tell) {
+bool PageForCommandLine(ProgramState& state, const QString& arguments,
+                        const std::function<void(const QString&)>& tell, PageRequest* page) {
     const CommandLinePage command = PageFromCommandLine(arguments, state.BookPath());
     if (!command.Page) {
         tell(command.Refusal);
-        return CommandLineExitStatus(state);
+        return false;
     }
     state.ResponseBuffer.clear();
-    if (window) {
-        FrmSenden sending(state, *command.Page);
-        sending.exec();
-    } else {
-        const std::unique_ptr<SerialPort> port = state.NewSerialPort();
-        CallSequence call(state, *port);
-        QObject::connect(&call, &CallSequence::Problem, tell);
-        call.Run(*command.Page);
-        state.LogNumberAsName = false;
+    *page = *command.Page;
+    return true;
+}
+
+int CommandLineExitStatus(const ProgramState& state) {
+    if (state.CallsAttempted == 0) {
+        return 2;
     }
+    return state.LastOutcome == CallOutcome::Accepted ? 0 : 1;
+}
+
+int FinishCommandLine(const ProgramState& state) {
     if (state.CallsAttempted > 0) {
         PrintOutcomeLine(state.OutcomeText());
     }
     return CommandLineExitStatus(state);
 }
-
-}  // namespace
 
 int RunProgram(int argc, char** argv) {
     const QString arguments = ArgumentString(argc, argv);
@@ -145,80 +144,10 @@ int RunProgram(int argc, char** argv) {
     // The arguments are the program's command line, not options for Qt.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-
     if (!DisplayAvailable() && !arguments.isEmpty()) {
-        // Nobody can click: the page runs without any window, and what a message box would say
-        // goes to standard error.
-        QCoreApplication app(qtArgc, qtArgv);
-        QCoreApplication::setApplicationName(QStringLiteral("Rufblitz"));
-        ProgramState state;
-        SingleInstance instance;
-        if (!StartUp(state, instance)) {
-            TellOnConsole(AlreadyRunning);
-            return 2;
-        }
-        return SendFromCommandLine(state, arguments, false, TellOnConsole);
+        return SendWithoutWindow(qtArgc, qtArgv, arguments);
     }
-
-    // Without a display and without arguments the main window runs offscreen only when asked
-    // for (QT_QPA_PLATFORM=offscreen, as in tests); its message boxes then go to standard error,
-    // answered with their default button, so that nothing can hang on a box nobody sees.
-    bool headless = false;
-    if (!DisplayAvailable()) {
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        if (platform.isEmpty()) {
-            TellOnConsole(QStringLiteral(
-                "Kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt). Das "
-                "Hauptfenster braucht einen Bildschirm; ohne ihn sendet Rufblitz nur von der "
-                "Befehlszeile, zum Beispiel: rufblitz /Meier oder rufblitz /#R:1234567M:112"));
-            return 2;
-        }
-        headless = platform.startsWith("offscreen") || platform.startsWith("minimal");
-    }
-
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Rufblitz"));
-    // Every window sets its own palette, and the style keys its cached drawings by palette, so
-    // with the cache on, memory would creep up with each call; our windows are small enough to
-    // draw afresh.
-    QPixmapCache::setCacheLimit(0);
-    QGuiApplication::setDesktopFileName(QStringLiteral("rufblitz"));
-    QTranslator qtGerman;
-    InstallGermanTranslations(qtGerman);
-    InstallProgramIcon();
-
-    ProgramState state;
-    state.Headless = headless;
-    SingleInstance instance;
-    if (!StartUp(state, instance)) {
-        ShowMessage(state, nullptr, AlreadyRunning, MsgIcon::None);
-        return 2;
-    }
-    const auto tell = [&state](const QString& text) {
-        ShowMessage(state, nullptr, text, MsgIcon::Stop);
-    };
-
-    if (!arguments.isEmpty()) {
-        QObject::connect(&instance, &SingleInstance::ActivationRequested,
-                         [] { BringToFront(nullptr); });
-        return SendFromCommandLine(state, arguments, true, tell);
-    }
-
-    InstallHelpKey(state);
-    HelpViewer help;
-    state.help = &help;
-    int status = 0;
-    {
-        Hauptform main(state);
-        QObject::connect(&instance, &SingleInstance::ActivationRequested, &main,
-                         [&main] { BringToFront(&main); });
-        main.Load();
-        QObject::connect(&main, &Hauptform::Closed, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        status = QApplication::exec();
-    }
-    state.help = nullptr;
-    return status;
+    return RunWindows(argc, argv);
 }
 
 }  // namespace rufblitz

@@ -306,3 +306,6 @@ void CallSequence::Succeed() {
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_callsequence.cpp"

@@ -15,6 +15,7 @@
 #include "platform/singleinstance.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
+#include "shell/windows.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/foreignuser.h"

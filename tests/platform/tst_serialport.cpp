@@ -17,10 +17,11 @@ using namespace rufblitz::test;
 
 // This program's pseudo-terminals keep data bits and parity as a UART does, for QSerialPort and
 // the adapter alike, so that the framing the port asks for can be read back.
-extern "C" int tcsetattr(int fd, int action, const termios* tio) noexcept {
+extern "C" __attribute__((visibility("default"))) int tcsetattr(int fd, int action,
+                                                                const termios* tio) noexcept {
     return UartTcsetattr(fd, action, tio);
 }
-extern "C" int tcgetattr(int fd, termios* tio) noexcept {
+extern "C" __attribute__((visibility("default"))) int tcgetattr(int fd, termios* tio) noexcept {
     return UartTcgetattr(fd, tio);
 }
 

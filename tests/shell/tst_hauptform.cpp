@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
+#include "shell/windows.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/scriptedport.h"

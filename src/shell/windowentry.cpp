@@ -1,0 +1,7 @@
+// The entry of the window module librufblitz-windows.so, which the program loads by this name
+// when it shows a window (see RunProgram).
+#include "shell/windows.h"
+
+extern "C" __attribute__((visibility("default"))) int RufblitzRunWindows(int argc, char** argv) {
+    return rufblitz::RunWithWindows(argc, argv);
+}

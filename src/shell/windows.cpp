@@ -1,0 +1,125 @@
+#include "shell/windows.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QPixmapCache>
+#include <QTranslator>
+#include <QWidget>
+
+#include "common/console.h"
+#include "common/elements.h"
+#include "common/helpcontext.h"
+#include "common/messagebox.h"
+#include "common/programicon.h"
+#include "common/programstate.h"
+#include "platform/helpviewer.h"
+#include "platform/singleinstance.h"
+#include "shell/hauptform.h"
+#include "shell/program.h"
+#include "transmission/frmsenden.h"
+
+namespace rufblitz {
+
+bool InstallGermanTranslations(QTranslator& translator) {
+    if (!translator.load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
+}
+
+bool InstallProgramIcon() {
+    const QIcon icon = ProgramIcon();
+    QApplication::setWindowIcon(icon);
+    return !icon.pixmap(32, 32).isNull();
+}
+
+void BringToFront(QWidget* mainWindow) {
+    if (mainWindow != nullptr && mainWindow->isVisible()) {
+        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    }
+    // A modal window (the transmission window of a command-line page, a dialog) stays in front.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+int RunWithWindows(int argc, char** argv) {
+    const QString arguments = ArgumentString(argc, argv);
+    // Without a display and without arguments the main window runs offscreen only when asked
+    // for (QT_QPA_PLATFORM=offscreen, as in tests); its message boxes then go to standard error,
+    // answered with their default button, so that nothing can hang on a box nobody sees.
+    bool headless = false;
+    if (!DisplayAvailable()) {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty()) {
+            TellOnConsole(QStringLiteral(
+                "Kein Bildschirm gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt). Das "
+                "Hauptfenster braucht einen Bildschirm; ohne ihn sendet Rufblitz nur von der "
+                "Befehlszeile, zum Beispiel: rufblitz /Meier oder rufblitz /#R:1234567M:112"));
+            return 2;
+        }
+        headless = platform.startsWith("offscreen") || platform.startsWith("minimal");
+    }
+
+    // The arguments are the program's command line, not options for Qt.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Rufblitz"));
+    // Every window sets its own palette, and the style keys its cached drawings by palette, so
+    // with the cache on, memory would creep up with each call; our windows are small enough to
+    // draw afresh.
+    QPixmapCache::setCacheLimit(0);
+    QGuiApplication::setDesktopFileName(QStringLiteral("rufblitz"));
+    // Every window of ours uses the program's font; as the application's, it is the only one
+    // loaded.
+    QApplication::setFont(ProgramFont());
+    QTranslator qtGerman;
+    InstallGermanTranslations(qtGerman);
+    InstallProgramIcon();
+
+    ProgramState state;
+    state.Headless = headless;
+    SingleInstance instance;
+    if (!StartUp(state, instance)) {
+        ShowMessage(state, nullptr, AlreadyRunningText, MsgIcon::None);
+        return 2;
+    }
+
+    if (!arguments.isEmpty()) {
+        QObject::connect(&instance, &SingleInstance::ActivationRequested,
+                         [] { BringToFront(nullptr); });
+        PageRequest page;
+        const auto tell = [&state](const QString& text) {
+            ShowMessage(state, nullptr, text, MsgIcon::Stop);
+        };
+        if (PageForCommandLine(state, arguments, tell, &page)) {
+            FrmSenden sending(state, page);
+            sending.exec();
+        }
+        return FinishCommandLine(state);
+    }
+
+    InstallHelpKey(state);
+    HelpViewer help;
+    state.help = &help;
+    int status = 0;
+    {
+        Hauptform main(state);
+        QObject::connect(&instance, &SingleInstance::ActivationRequested, &main,
+                         [&main] { BringToFront(&main); });
+        main.Load();
+        QObject::connect(&main, &Hauptform::Closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        status = QApplication::exec();
+    }
+    state.help = nullptr;
+    return status;
+}
+
+}  // namespace rufblitz
