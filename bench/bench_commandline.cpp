@@ -1,13 +1,17 @@
 // A page from the command line without a display: the real rufblitz binary against the modem
-// simulator, beside minimal_sender, which sends the same five commands with the same pauses and
-// nothing else. CPU time (user + system) and peak resident memory of each, from wait4.
-//   bench_commandline [runs]   (default 5 of each; the two take turns)
-// Prints commandline_cpu_ms_*, commandline_cpu_ratio, commandline_rss_kb_*,
-// commandline_rss_ratio (medians), after checking that the simulator saw the same commands from
-// both.
+// simulator, beside two minimal senders of the same five commands with the same pauses and
+// nothing else: a script (minimal_sender.py, run by python3) and a compiled program
+// (minimal_sender.cpp). CPU time (user + system) and peak resident memory of each, from wait4.
+//   bench_commandline [runs]   (default 5 of each; they take turns)
+// Prints commandline_cpu_ms_*, commandline_rss_kb_* (medians) and the ratios of rufblitz to the
+// script (commandline_cpu_ratio, commandline_rss_ratio) and to the compiled sender
+// (commandline_cpu_ratio_compiled, commandline_rss_ratio_compiled), after checking that the
+// simulator saw the same commands from all three. Without python3 the script is left out.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +59,19 @@ std::vector<double> PausesFromTranscript(const ModemSim& sim) {
     return out;
 }
 
-std::optional<Sample> RunOnce(bool rufblitz) {
-    const char* name = rufblitz ? "rufblitz" : "minimal_sender";
+// The distribution's python3 when there is one: a wrapper found first on PATH (pyenv's shims, a
+// virtual environment's script) would be measured with it.
+QString Python() {
+    const QString system = QStringLiteral("/usr/bin/python3");
+    return QFileInfo(system).isExecutable() ? system : QStandardPaths::findExecutable("python3");
+}
+
+enum Sender { Rufblitz, Script, Compiled, SenderCount };
+const char* const SenderNames[SenderCount] = {"rufblitz", "script", "compiled"};
+
+std::optional<Sample> RunOnce(Sender sender) {
+    const bool rufblitz = sender == Rufblitz;
+    const char* name = SenderNames[sender];
     ModemSim sim;
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
@@ -73,10 +88,16 @@ std::optional<Sample> RunOnce(bool rufblitz) {
     const QString outFile = dir.filePath(QStringLiteral("stdout"));
     const QString errFile = dir.filePath(QStringLiteral("stderr"));
 
-    const QString program =
-        rufblitz ? QStringLiteral(RUFBLITZ_BINARY) : QStringLiteral(RUFBLITZ_BENCH_SENDER);
-    const QStringList args = rufblitz ? QStringList{"/#R:" + Number + "M:" + Message}
-                                      : QStringList{sim.Device(), Number, Message, "0"};
+    const QStringList senderArgs{sim.Device(), Number, Message, "0"};
+    QString program = QStringLiteral(RUFBLITZ_BINARY);
+    QStringList args{"/#R:" + Number + "M:" + Message};
+    if (sender == Script) {
+        program = Python();
+        args = QStringList{QStringLiteral(RUFBLITZ_BENCH_SCRIPT)} + senderArgs;
+    } else if (sender == Compiled) {
+        program = QStringLiteral(RUFBLITZ_BENCH_SENDER);
+        args = senderArgs;
+    }
     const double start = MonotonicMs();
     const Reaped r = RunMeasured(program, args, env, outFile, errFile,
                                  dir.filePath(QStringLiteral("rusage")), 180000);
@@ -108,15 +129,21 @@ std::optional<Sample> RunOnce(bool rufblitz) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const char* names[2] = {"rufblitz", "minimal"};
+    const bool script = !Python().isEmpty();
+    if (!script) {
+        std::fprintf(stderr, "bench_commandline: no python3, the script is left out\n");
+    }
 
-    std::vector<double> cpu[2];
-    std::vector<double> rss[2];
-    std::vector<double> wall[2];
-    std::vector<std::vector<double>> pauses[2];
+    std::vector<double> cpu[SenderCount];
+    std::vector<double> rss[SenderCount];
+    std::vector<double> wall[SenderCount];
+    std::vector<std::vector<double>> pauses[SenderCount];
     for (int i = 0; i < runs; ++i) {
-        for (int which = 0; which < 2; ++which) {
-            const std::optional<Sample> s = RunOnce(which == 0);
+        for (int which = 0; which < SenderCount; ++which) {
+            if (which == Script && !script) {
+                continue;
+            }
+            const std::optional<Sample> s = RunOnce(Sender(which));
             if (!s) {
                 return 1;
             }
@@ -129,10 +156,13 @@ int main(int argc, char** argv) {
 
     std::printf("commandline_runs=%d\n", runs);
     std::printf("commandline_commands=%s\n", qPrintable(Expected.join('|')));
-    double cpuMedian[2];
-    double rssMedian[2];
-    for (int which = 0; which < 2; ++which) {
-        // The median of each pause over the runs: both have to wait alike.
+    double cpuMedian[SenderCount] = {};
+    double rssMedian[SenderCount] = {};
+    for (int which = 0; which < SenderCount; ++which) {
+        if (cpu[which].empty()) {
+            continue;
+        }
+        // The median of each pause over the runs: all have to wait alike.
         std::vector<double> pauseMedians;
         for (size_t k = 0; k < pauses[which].front().size(); ++k) {
             std::vector<double> column;
@@ -143,28 +173,29 @@ int main(int argc, char** argv) {
         }
         cpuMedian[which] = Median(cpu[which]);
         rssMedian[which] = Median(rss[which]);
-        std::printf("commandline_pauses_ms_%s=%s\n", names[which],
-                    qPrintable(Joined(pauseMedians, 1)));
-        std::printf("commandline_wall_ms_%s=%.0f\n", names[which], Median(wall[which]));
-        std::printf("commandline_cpu_ms_runs_%s=%s\n", names[which],
-                    qPrintable(Joined(cpu[which], 1)));
-        std::printf("commandline_rss_kb_runs_%s=%s\n", names[which],
-                    qPrintable(Joined(rss[which])));
+        const char* name = SenderNames[which];
+        std::printf("commandline_pauses_ms_%s=%s\n", name, qPrintable(Joined(pauseMedians, 1)));
+        std::printf("commandline_wall_ms_%s=%.0f\n", name, Median(wall[which]));
+        std::printf("commandline_cpu_ms_runs_%s=%s\n", name, qPrintable(Joined(cpu[which], 1)));
+        std::printf("commandline_rss_kb_runs_%s=%s\n", name, qPrintable(Joined(rss[which])));
+        std::printf("commandline_cpu_ms_%s=%.1f\n", name, cpuMedian[which]);
+        std::printf("commandline_rss_kb_%s=%.0f\n", name, rssMedian[which]);
     }
-    for (int which = 0; which < 2; ++which) {
-        std::printf("commandline_cpu_ms_%s=%.1f\n", names[which], cpuMedian[which]);
+    if (script) {
+        std::printf("commandline_cpu_ratio=%s\n",
+                    qPrintable(Ratio(cpuMedian[Rufblitz], cpuMedian[Script])));
+        std::printf("commandline_rss_ratio=%s\n",
+                    qPrintable(Ratio(rssMedian[Rufblitz], rssMedian[Script])));
     }
-    std::printf("commandline_cpu_ratio=%s\n", qPrintable(Ratio(cpuMedian[0], cpuMedian[1])));
-    for (int which = 0; which < 2; ++which) {
-        std::printf("commandline_rss_kb_%s=%.0f\n", names[which], rssMedian[which]);
-    }
-    std::printf("commandline_rss_ratio=%s\n", qPrintable(Ratio(rssMedian[0], rssMedian[1])));
+    std::printf("commandline_cpu_ratio_compiled=%s\n",
+                qPrintable(Ratio(cpuMedian[Rufblitz], cpuMedian[Compiled])));
+    std::printf("commandline_rss_ratio_compiled=%s\n",
+                qPrintable(Ratio(rssMedian[Rufblitz], rssMedian[Compiled])));
     std::printf(
         "bench_commandline: a page from the command line costs rufblitz %.1f ms CPU and %.0f kB "
-        "at its peak; the bare commands %.1f ms and %.0f kB (x%s CPU, x%s memory, medians of %d "
-        "runs)\n",
-        cpuMedian[0], rssMedian[0], cpuMedian[1], rssMedian[1],
-        qPrintable(Ratio(cpuMedian[0], cpuMedian[1])),
-        qPrintable(Ratio(rssMedian[0], rssMedian[1])), runs);
+        "at its peak; the script %.1f ms and %.0f kB, the compiled sender %.1f ms and %.0f kB "
+        "(medians of %d runs)\n",
+        cpuMedian[Rufblitz], rssMedian[Rufblitz], cpuMedian[Script], rssMedian[Script],
+        cpuMedian[Compiled], rssMedian[Compiled], runs);
     return 0;
 }

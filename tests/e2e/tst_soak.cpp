@@ -116,7 +116,11 @@ void SoakTest::thousandCalls() {
     qInfo("soak_ms_per_call_%d_to_%d=%.3f soak_ms_per_call_%d_to_%d=%.3f", WarmUp + 1, WarmUp + 100,
           early, Calls - 99, Calls, late);
 
-    QCOMPARE(descriptorsAtEnd, descriptorsAtStart);
+    // Qt's painting starts helper threads, each with a descriptor of its own, when it first needs
+    // them: counted from after the first calls, no call may leave one behind.
+    QCOMPARE(descriptorsAtEnd, descriptorsWarm);
+    QVERIFY2(descriptorsWarm - descriptorsAtStart <= 4,
+             qPrintable(QStringLiteral("%1 -> %2").arg(descriptorsAtStart).arg(descriptorsWarm)));
     // 950 calls may leave no more than a trace: well under a kilobyte per call.
     QVERIFY2(memoryAtEnd - memoryWarm < 1024,
              qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(memoryWarm).arg(memoryAtEnd)));
