@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
-          qt6-translations-l10n libgl-dev clang libclang-rt-14-dev)
+          qt6-translations-l10n libgl-dev clang libclang-rt-14-dev clang-format-14)
 if [[ "${RUFBLITZ_WITH_X:-0}" == 1 ]]; then
     packages+=(xvfb xauth)
 fi

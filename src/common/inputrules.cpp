@@ -20,7 +20,8 @@ int CheckMessageCharacters(const QString& text) {
 }
 
 bool MessageTextPasses(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return MessageKeyPasses(c.unicode()); });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return MessageKeyPasses(c.unicode()); });
 }
 
 bool MessageKeyPasses(int code, bool backspacePasses) {
