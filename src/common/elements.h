@@ -17,8 +17,8 @@ namespace rufblitz {
 
 // The look of the program's windows and the elements they are built of, placed in twips.
 
-// MS Sans Serif 8.25 of the design, or the nearest narrow sans serif there is: the elements'
-// twips sizes are made for it.
+// MS Sans Serif 8.25 of the Windows program, or the nearest narrow sans serif there is: the
+// elements' twips sizes are made for it.
 QFont ProgramFont();
 
 // Makes a window without title bar (no system menu, no minimise or maximise box), with a fixed

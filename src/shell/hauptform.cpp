@@ -75,7 +75,7 @@ constexpr Element MainWindowElements[] = {
     {ElementKind::StatusLine, "txtStatus", "Frame3D2", 60, 135, 3435, 195, "Rufblitz"},
 };
 
-// The label sizes of the design fit a narrow system font; a wider font must not cut
+// The label sizes of the Windows program fit a narrow system font; a wider font must not cut
 // the text, so a label may grow up to the room that the layout leaves it.
 void FitLabel(QLabel* label, int maxWidthTwips) {
     const QSize needed = label->sizeHint();
@@ -177,7 +177,7 @@ void Hauptform::BuildWindow() {
         ApplyDarkBlueText(label);
     }
     // Each label may grow into the room beside it when the font in use is wider than the one
-    // the design was made for.
+    // the Windows program was laid out for.
     FitLabel(elements.Get<QLabel>("Bezeichnung1_4"), 3255);
     FitLabel(elements.Get<QLabel>("Bezeichnung1_3"), 1020);
     FitLabel(elements.Get<QLabel>("lblNachricht"), 2175);
@@ -250,7 +250,7 @@ void Hauptform::BuildMenus() {
     AddItems(helpMenu_, HelpMenu);
     bar->setCornerWidget(corner, Qt::TopRightCorner);
 
-    // Fixed single border: the client area of the design plus the menu bar.
+    // Fixed single border: the client area in twips plus the menu bar.
     setFixedSize(sizeHint());
 }
 

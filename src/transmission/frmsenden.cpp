@@ -150,7 +150,7 @@ FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
     startTimer_->setSingleShot(true);
     connect(startTimer_, &QTimer::timeout, this, &FrmSenden::StartCall);
 
-    // Centred by the design size; the final width is a little larger.
+    // Centred at its first size, 3120 twips wide; the final width is a little larger.
     ResizeTwips(this, 3120, 2265);
     CentreWindow(this);
     ResizeTwips(this, 3180, 2265);

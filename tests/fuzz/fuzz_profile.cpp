@@ -1,6 +1,6 @@
 // Rufblitz.INI from the input: every read must agree with a reference reader written from the
-// documented rules, and one write must change exactly its own line (or add its key or section
-// where documented) and nothing else.
+// Windows profile rules, and one write must change exactly its own line (or add its key or
+// section where Windows adds it) and nothing else.
 //
 // Input: [file bytes][value bytes][value length, 2 bytes LE, low 10 bits][selector]
 // Selector: bits 0-1 where the names come from (0 a program key, 1 a section and key of the

@@ -1,6 +1,6 @@
 // The modem's answer from the input, delivered in pieces by the scripted port in simulated time,
 // classified by WaitForResponse. A reference classifier searches the whole text received so far
-// at each piece boundary, in the documented order (expected reply, NO CARRIER, ERROR,
+// at each piece boundary, in the order of precedence (expected reply, NO CARRIER, ERROR,
 // NO DIALTONE, BUSY, NO ANSWER, without case); the first boundary at which any reply is complete
 // decides. The time limit and a cancel request compete with it by their time windows.
 //

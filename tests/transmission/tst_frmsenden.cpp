@@ -147,7 +147,7 @@ void FrmSendenTest::elements() {
     QCOMPARE(w.objectName(), QStringLiteral("frmSenden"));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w.size(), QSize(TwipsToPixelsX(3180), TwipsToPixelsY(2265)));
-    // Centred by the design width, then widened to the right.
+    // Centred at its first width, then widened to the right.
     const QRect screen = w.screen()->geometry();
     QCOMPARE(w.x(), screen.left() + (screen.width() - TwipsToPixelsX(3120)) / 2);
     QCOMPARE(w.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
