@@ -8,7 +8,7 @@ namespace {
 
 // The settings dialog writes pauses as typed, so anything but a plain 16-bit whole number
 // falls back to the default rather than to some half-parsed value.
-qint16 PauseValue(const QString& text, qint16 defaultValue) {
+qlonglong WholeNumber(const QString& text, qlonglong low, qlonglong high, qlonglong defaultValue) {
     const QString value = text.trimmed();
     qsizetype i = (value.startsWith(u'+') || value.startsWith(u'-')) ? 1 : 0;
     if (i == value.size()) {
@@ -21,10 +21,14 @@ qint16 PauseValue(const QString& text, qint16 defaultValue) {
     }
     bool ok = false;
     const qlonglong number = value.toLongLong(&ok);
-    if (!ok || number < -32768 || number > 32767) {
+    if (!ok || number < low || number > high) {
         return defaultValue;
     }
-    return static_cast<qint16>(number);
+    return number;
+}
+
+qint16 PauseValue(const QString& text, qint16 defaultValue) {
+    return static_cast<qint16>(WholeNumber(text, -32768, 32767, defaultValue));
 }
 
 }  // namespace
@@ -54,6 +58,13 @@ void LoadSettings(const QString& iniPath, Settings& target) {
         ReadIniValue(iniPath, modem, QStringLiteral("PauseUmb"), QStringLiteral("32")), 32);
     target.SCALLNr = ReadIniValue(iniPath, QStringLiteral("User"), QStringLiteral("SCALLNr."),
                                   QStringLiteral("1234567"));
+    target.Modeminit = ReadIniValue(iniPath, modem, QStringLiteral("Modeminit"), QString());
+    target.Wahlversuche = static_cast<int>(
+        WholeNumber(ReadIniValue(iniPath, scall, QStringLiteral("Wahlversuche"), QString()), 1,
+                    Settings::MaxDialAttempts, Settings::DefaultDialAttempts));
+    target.Wahlabstand = static_cast<int>(
+        WholeNumber(ReadIniValue(iniPath, scall, QStringLiteral("Wahlabstand"), QString()), 0,
+                    Settings::MaxRedialWaitSeconds, Settings::DefaultRedialWaitSeconds));
 }
 
 Settings LoadSettings(const QString& iniPath) {

@@ -21,13 +21,25 @@ struct Settings {
     qint16 PauseRuf = 27;
     qint16 PauseUmb = 32;
     QString SCALLNr;
+    // Beyond the Windows program, which ignores these keys: a setup command sent after ATZ
+    // (empty: none) and the redial of a busy or unanswered line.
+    QString Modeminit;
+    int Wahlversuche = DefaultDialAttempts;
+    int Wahlabstand = DefaultRedialWaitSeconds;
+
+    static constexpr int DefaultDialAttempts = 1;
+    static constexpr int MaxDialAttempts = 5;
+    static constexpr int DefaultRedialWaitSeconds = 60;
+    static constexpr int MaxRedialWaitSeconds = 3600;
 
     bool operator==(const Settings&) const = default;
 };
 
-// Reads the twelve keys in their fixed order, each with its default, into `target` field by
-// field. A pause that is not a whole number within the 16-bit signed range loads as its
-// default (27 or 32). A missing file is no error and is not created.
+// Reads the twelve keys of the Windows program in their fixed order, each with its default, into
+// `target` field by field, then Modeminit, Wahlversuche and Wahlabstand. A pause that is not a
+// whole number within the 16-bit signed range loads as its default (27 or 32); the attempts
+// (1 to 5) and the wait between them (0 to 3600 seconds) likewise. A missing file is no error and
+// is not created.
 void LoadSettings(const QString& iniPath, Settings& target);
 Settings LoadSettings(const QString& iniPath);
 
