@@ -25,6 +25,13 @@ enum HelpContextId : int {
     HelpEditMenu = 1010,    // the Edit menu and a sent message
     HelpSend = 1013,        // sending
     HelpReRegistration = 1015,
+    // Topics for a modem on Linux and for what the Windows program did not have.
+    HelpPorts = 1020,          // choosing the serial port, the dialout group
+    HelpModemTest = 1021,      // testing the modem
+    HelpStrictModem = 1022,    // a modem that refuses '#' or ';' or needs a setup command
+    HelpModemDialogue = 1023,  // reading the last call's modem dialogue
+    HelpGroups = 1024,         // groups of recipients
+    HelpRedial = 1025,         // redialling a busy line
 };
 
 // The help topic of an element or menu item; F1 on the focused element (or its nearest parent
