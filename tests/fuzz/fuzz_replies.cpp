@@ -89,6 +89,8 @@ const char* OutcomeName(CallOutcome o) {
             return "Cancelled";
         case CallOutcome::NoResponse:
             return "NoResponse";
+        case CallOutcome::Accepted:
+            return "Accepted";
     }
     return "?";
 }
