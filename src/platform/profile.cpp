@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
@@ -82,14 +84,42 @@ std::optional<KeyLine> ParseKeyLine(QStringView line) {
     return KeyLine{TrimBlanksAndTabs(line.left(eq)), TrimBlanksAndTabs(line.mid(eq + 1))};
 }
 
-QString UnquotedValue(QStringView value) {
+QStringView WithoutQuotes(QStringView value) {
     if (value.size() >= 2) {
         const QChar first = value.front();
         if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first) {
             value = value.mid(1, value.size() - 2);
         }
     }
-    return value.left(MaxValueLength).toString();
+    return value;
+}
+
+QString UnquotedValue(QStringView value) {
+    return WithoutQuotes(value).left(MaxValueLength).toString();
+}
+
+QString OneLine(const QString& value) {
+    QString safe = value;
+    return safe.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// The lines of the first section `section`: its header's index and the index after its last
+// line (the next section's header or the end), or nothing when it is missing.
+std::optional<std::pair<qsizetype, qsizetype>> SectionRange(const QList<Line>& lines,
+                                                            QStringView section) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QStringView> name = SectionName(lines[i].text);
+        if (!name || !SameName(*name, section)) {
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < lines.size() && !SectionName(lines[end].text)) {
+            ++end;
+        }
+        return std::pair{i, end};
+    }
+    return std::nullopt;
 }
 
 // Where a key lives in the file: the index of its section line and of its own line (-1 when
@@ -155,6 +185,15 @@ std::optional<ProfileText> ReadFileText(const QString& path) {
     return content;
 }
 
+bool SaveLines(const QString& file, const QByteArray& mark, const QList<Line>& lines) {
+    QString content;
+    for (const Line& line : lines) {
+        content += line.text;
+        content += line.end;
+    }
+    return SaveFileAtomically(file, mark + EncodeCp1252(content));
+}
+
 }  // namespace
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
@@ -188,9 +227,7 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
 
     const QString sectionName = TrimBlanksAndTabs(section);
     const QString keyName = TrimBlanksAndTabs(key);
-    QString safeValue = value;
-    safeValue.replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString safeValue = OneLine(value);
     const QString crlf = QStringLiteral("\r\n");
 
     const Location at = Find(lines, sectionName, keyName);
@@ -208,12 +245,95 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
         lines.insert(after + 1, {keyName + QLatin1Char('=') + safeValue, crlf});
     }
 
-    QString content;
-    for (const Line& line : lines) {
-        content += line.text;
-        content += line.end;
+    return SaveLines(file, mark, lines);
+}
+
+QList<IniEntry> ReadIniSection(const QString& file, const QString& section) {
+    QList<IniEntry> entries;
+    const std::optional<ProfileText> content = ReadFileText(file);
+    if (!content) {
+        return entries;
     }
-    return SaveFileAtomically(file, mark + EncodeCp1252(content));
+    const QList<Line> lines = SplitLines(content->text);
+    const auto range = SectionRange(lines, TrimBlanksAndTabs(QStringView(section)));
+    if (!range) {
+        return entries;
+    }
+    for (qsizetype i = range->first + 1; i < range->second; ++i) {
+        const std::optional<KeyLine> kl = ParseKeyLine(lines[i].text);
+        if (!kl || kl->key.isEmpty()) {
+            continue;
+        }
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
+                                      [&](const IniEntry& e) { return SameName(e.Key, kl->key); });
+        if (!seen) {
+            entries.append({kl->key.toString(), WithoutQuotes(kl->value).toString()});
+        }
+    }
+    return entries;
+}
+
+bool WriteIniSection(const QString& file, const QString& section, const QList<IniEntry>& entries) {
+    QList<Line> lines;
+    QByteArray mark;
+    if (QFileInfo::exists(file)) {
+        const std::optional<ProfileText> content = ReadFileText(file);
+        if (!content) {
+            return false;
+        }
+        lines = SplitLines(content->text);
+        mark = content->mark;
+    }
+    const QString sectionName = TrimBlanksAndTabs(section);
+    const QString crlf = QStringLiteral("\r\n");
+    QList<Line> keyLines;
+    for (const IniEntry& entry : entries) {
+        keyLines.append(
+            {TrimBlanksAndTabs(entry.Key) + QLatin1Char('=') + OneLine(entry.Value), crlf});
+    }
+
+    const auto range = SectionRange(lines, sectionName);
+    if (!range) {
+        if (entries.isEmpty()) {
+            return true;
+        }
+        if (!lines.isEmpty() && lines.back().end.isEmpty()) {
+            lines.back().end = crlf;
+        }
+        lines.append({QLatin1Char('[') + sectionName + QLatin1Char(']'), crlf});
+        lines.append(keyLines);
+        return SaveLines(file, mark, lines);
+    }
+
+    auto [header, end] = *range;
+    if (entries.isEmpty()) {
+        lines.remove(header, end - header);
+        return SaveLines(file, mark, lines);
+    }
+    // Comments and blank lines stay where they were; the new keys take the place of the first
+    // key line, or follow the header when the section had none.
+    qsizetype insertAt = -1;
+    for (qsizetype i = end - 1; i > header; --i) {
+        if (ParseKeyLine(lines[i].text)) {
+            insertAt = i;
+            lines.removeAt(i);
+        }
+    }
+    if (insertAt < 0) {
+        insertAt = header + 1;
+        if (lines[header].end.isEmpty()) {
+            lines[header].end = crlf;
+        }
+    }
+    for (qsizetype k = 0; k < keyLines.size(); ++k) {
+        lines.insert(insertAt + k, keyLines[k]);
+    }
+    // The line before whatever follows must still end, or it would run into the next header.
+    const qsizetype last = insertAt + keyLines.size() - 1;
+    if (last + 1 < lines.size() && lines[last].end.isEmpty()) {
+        lines[last].end = crlf;
+    }
+    return SaveLines(file, mark, lines);
 }
 
 }  // namespace rufblitz

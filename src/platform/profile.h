@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace rufblitz {
@@ -22,5 +23,22 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
 // could not be read; the old file is then left as it was.
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value);
+
+struct IniEntry {
+    QString Key;
+    QString Value;
+    bool operator==(const IniEntry&) const = default;
+};
+
+// The keys of the first section `section` in file order, each key once (its first line), values
+// as ReadIniValue gives them but not cut: only the program's own sections are read this way, and
+// the Windows program ignores them. Nothing when file or section is missing.
+QList<IniEntry> ReadIniSection(const QString& file, const QString& section);
+
+// Replaces the key lines of the first section `section` by `entries` (in that order), keeping
+// its other lines (comments, blank lines) and every other section byte for byte; a missing
+// section is added at the end of the file, and no entries remove the section with its lines.
+// Atomic, and false as WriteIniValue.
+bool WriteIniSection(const QString& file, const QString& section, const QList<IniEntry>& entries);
 
 }  // namespace rufblitz

@@ -26,6 +26,10 @@ class ProfileTest : public QObject {
     void notARegularFile_data();
     void notARegularFile();
     void sizeBound();
+    void readSection_data();
+    void readSection();
+    void writeSection_data();
+    void writeSection();
 };
 
 void ProfileTest::read_data() {
@@ -420,6 +424,91 @@ void ProfileTest::sizeBound() {
     QVERIFY(!WriteIniValue(ini, "Modem", "Port", "4"));
     QCOMPARE(dir.Read("Rufblitz.INI"), over);
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rufblitz.INI"});
+}
+
+void ProfileTest::readSection_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected");  // key, value, key, value ...
+
+    const QByteArray longValue = QByteArray(300, 'M');
+    QTest::newRow("keys in file order")
+        << QByteArray("[Modem]\r\nPort=2\r\n[Gruppen]\r\nB=Meier;M\xFCller\r\nA = x \r\n")
+        << QStringList{"B", "Meier;Müller", "A", "x"};
+    QTest::newRow("name without case, first section, first key, comments skipped")
+        << QByteArray("[gruppen]\n; Kommentar\nA=1\nnoequals\na=2\n=3\n[GRUPPEN]\nB=4\n")
+        << QStringList{"A", "1"};
+    QTest::newRow("quotes removed, value not cut")
+        << QByteArray("[Gruppen]\r\nA=\"" + longValue + "\"\r\n")
+        << QStringList{"A", QString::fromLatin1(longValue)};
+    QTest::newRow("missing section") << QByteArray("[Modem]\r\nPort=2\r\n") << QStringList{};
+}
+
+void ProfileTest::readSection() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    TempProgramDir dir;
+    dir.Write("Rufblitz.INI", content);
+    QStringList got;
+    for (const IniEntry& e : ReadIniSection(dir.File("Rufblitz.INI"), "Gruppen")) {
+        got << e.Key << e.Value;
+    }
+    QCOMPARE(got, expected);
+}
+
+void ProfileTest::writeSection_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("entries");  // key, value, key, value ...
+    QTest::addColumn<QByteArray>("after");
+
+    const QStringList two{"Bereitschaft", "Meier;Müller", "Technik", "Anna Schulz"};
+    QTest::newRow("creates the file") << false << QByteArray() << two
+                                      << QByteArray(
+                                             "[Gruppen]\r\nBereitschaft=Meier;M\xFCller\r\n"
+                                             "Technik=Anna Schulz\r\n");
+    QTest::newRow("appends the section, last line without end")
+        << true << QByteArray("[Modem]\r\nPort=2") << QStringList{"A", "Meier"}
+        << QByteArray("[Modem]\r\nPort=2\r\n[Gruppen]\r\nA=Meier\r\n");
+    QTest::newRow("replaces the keys, keeps comments, other sections and LF ends")
+        << true
+        << QByteArray(
+               "[Modem]\nPort=2\n[Gruppen]\n; Bereitschaft\nAlt=Meier\nAlt2=X\n\n"
+               "[User]\nSCALLNr.=1\n")
+        << two
+        << QByteArray(
+               "[Modem]\nPort=2\n[Gruppen]\n; Bereitschaft\n"
+               "Bereitschaft=Meier;M\xFCller\r\nTechnik=Anna Schulz\r\n\n"
+               "[User]\nSCALLNr.=1\n");
+    QTest::newRow("header alone at the end of the file")
+        << true << QByteArray("[Gruppen]") << QStringList{"A", "Meier"}
+        << QByteArray("[Gruppen]\r\nA=Meier\r\n");
+    QTest::newRow("no entries remove the section")
+        << true << QByteArray("[Modem]\r\nPort=2\r\n[Gruppen]\r\nA=Meier\r\n[User]\r\nX=1\r\n")
+        << QStringList{} << QByteArray("[Modem]\r\nPort=2\r\n[User]\r\nX=1\r\n");
+    QTest::newRow("no entries and no section change nothing")
+        << true << QByteArray("[Modem]\nPort=2") << QStringList{} << QByteArray("[Modem]\nPort=2");
+    QTest::newRow("a line break in a value cannot add a line")
+        << true << QByteArray() << QStringList{"A", "Meier\r\n[Modem]"}
+        << QByteArray("[Gruppen]\r\nA=Meier  [Modem]\r\n");
+}
+
+void ProfileTest::writeSection() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, after);
+    TempProgramDir dir;
+    if (exists) {
+        dir.Write("Rufblitz.INI", before);
+    }
+    QList<IniEntry> list;
+    for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
+        list.append({entries[i], entries[i + 1]});
+    }
+    QVERIFY(WriteIniSection(dir.File("Rufblitz.INI"), "Gruppen", list));
+    if (exists || !list.isEmpty()) {
+        QCOMPARE(dir.Read("Rufblitz.INI"), after);
+    }
 }
 
 QTEST_GUILESS_MAIN(ProfileTest)
