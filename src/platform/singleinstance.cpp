@@ -1,20 +1,25 @@
 #include "platform/singleinstance.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <poll.h>
-#include <sys/un.h>
 #include <QDir>
 #include <QFile>
-
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/xdg.h"
@@ -169,6 +174,119 @@ bool ClearUnlessOurs(const QString& path, mode_t type) {
     return ::unlink(native.constData()) == 0 || errno == ENOENT;
 }
 
+// The place of a waiting start in the queue of waiting starts: a numbered ticket file, locked
+// while its process lives, so that a ticket left by a process that died is known as such. The
+// numbers come from a counter file; taking one and checking the queue both hold the counter's
+// lock, so no ticket is seen between its making and its locking.
+class WaitTicket {
+  public:
+    explicit WaitTicket(const QString& directory) : directory_(Native(directory)) {}
+    ~WaitTicket() {
+        if (fd_ >= 0) {
+            ::unlink(path_.constData());
+            ::close(fd_);
+        }
+    }
+    WaitTicket(const WaitTicket&) = delete;
+    WaitTicket& operator=(const WaitTicket&) = delete;
+
+    // False when no queue can be kept here; the start then waits without a place.
+    bool Take() {
+        const int queue = LockQueue();
+        if (queue < 0) {
+            return false;
+        }
+        char digits[32] = {};
+        const ssize_t n = ::pread(queue, digits, sizeof digits - 1, 0);
+        unsigned long long last = n > 0 ? std::strtoull(digits, nullptr, 10) : 0;
+        number_ = last + 1;
+        const QByteArray next = QByteArray::number(number_) + '\n';
+        bool ok = ::ftruncate(queue, 0) == 0 &&
+                  ::pwrite(queue, next.constData(), size_t(next.size()), 0) == next.size();
+        if (ok) {
+            path_ = TicketPath(number_);
+            fd_ =
+                ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ok = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        }
+        ::close(queue);
+        return ok;
+    }
+
+    // No living ticket comes before ours; tickets of dead processes are removed on the way.
+    bool IsFirst() const {
+        const int queue = LockQueue();
+        if (queue < 0) {
+            return true;
+        }
+        bool first = true;
+        if (DIR* dir = ::opendir(directory_.constData())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const unsigned long long other = TicketNumber(entry->d_name);
+                if (other == 0 || other >= number_) {
+                    continue;
+                }
+                const QByteArray path = TicketPath(other);
+                const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) {
+                    continue;
+                }
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    ::unlink(path.constData());
+                } else {
+                    first = false;
+                }
+                ::close(fd);
+            }
+            ::closedir(dir);
+        }
+        ::close(queue);
+        return first;
+    }
+
+  private:
+    static constexpr char kPrefix[] = "rufblitz.wait-";
+
+    int LockQueue() const {
+        const QByteArray path = directory_ + "/rufblitz.queue";
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return -1;
+        }
+        int locked = 0;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    QByteArray TicketPath(unsigned long long number) const {
+        return directory_ + '/' + kPrefix + QByteArray::number(number);
+    }
+
+    static unsigned long long TicketNumber(const char* name) {
+        const size_t prefix = sizeof kPrefix - 1;
+        if (std::strncmp(name, kPrefix, prefix) != 0 || name[prefix] == '\0') {
+            return 0;
+        }
+        for (const char* c = name + prefix; *c != '\0'; ++c) {
+            if (*c < '0' || *c > '9') {
+                return 0;
+            }
+        }
+        return std::strtoull(name + prefix, nullptr, 10);
+    }
+
+    QByteArray directory_;
+    QByteArray path_;
+    unsigned long long number_ = 0;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 // A copy that asked us: its connection, until it has said what it wants.
@@ -198,7 +316,7 @@ QString SingleInstance::SocketPath() {
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QLatin1String(kSocketName));
 }
 
-bool SingleInstance::AskRunningCopy(const QString& path) {
+bool SingleInstance::AskRunningCopy(const QString& path, bool activate) {
     sockaddr_un address;
     if (!SocketAddress(Native(path), &address)) {
         return false;
@@ -215,8 +333,10 @@ bool SingleInstance::AskRunningCopy(const QString& path) {
         ((errno == EINPROGRESS || errno == EAGAIN) && Ready(fd, POLLOUT, 1000) &&
          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0);
     // A server of another user is no copy of ours, whatever it would answer.
-    if (connected && PeerIsSameUser(fd) && Ready(fd, POLLOUT, 1000)) {
-        asked = ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0;
+    if (connected && PeerIsSameUser(fd)) {
+        // Closing without a word only tells the running copy nothing.
+        asked = !activate || (Ready(fd, POLLOUT, 1000) &&
+                              ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0);
     }
     ::close(fd);
     return asked;
@@ -266,6 +386,37 @@ bool SingleInstance::Claim() {
     ::unlink(Native(path).constData());
     Listen(path);
     return true;
+}
+
+bool SingleInstance::ClaimAfterWaiting(int timeoutMs) {
+    const QString path = SocketPath();
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (path.isEmpty() || !ClearUnlessOurs(lockPath, S_IFREG) || !ClearUnlessOurs(path, S_IFSOCK)) {
+        return true;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    WaitTicket ticket(QFileInfo(path).path());
+    const bool inQueue = ticket.Take();
+    for (;;) {
+        if (!inQueue || ticket.IsFirst()) {
+            QLockFile lock(lockPath);
+            lock.tryLock(3000);
+            if (!AskRunningCopy(path, false)) {
+                ::unlink(Native(path).constData());
+                Listen(path);
+                return true;
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        // A call takes half a minute; a tenth of a second between looks costs nothing and
+        // keeps the order of starts that came a fraction of a second apart.
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(100), deadline - now));
+    }
 }
 
 void SingleInstance::OnConnection() {

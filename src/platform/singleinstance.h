@@ -21,6 +21,11 @@ class SingleInstance : public QObject {
     // which has then been asked to come to the front.
     bool Claim();
 
+    // For a start that must not give up while another copy runs: waits until no copy runs, then
+    // claims as Claim does. Waiting starts are served in the order they came; the running copy
+    // is not asked to the front. False when `timeoutMs` passed first.
+    bool ClaimAfterWaiting(int timeoutMs);
+
     // rufblitz.instance in a directory of the user's own: $XDG_RUNTIME_DIR when it is theirs,
     // else runtime-<user name> in the temp directory, else rufblitz in the cache directory
     // ($XDG_CACHE_HOME or ~/.cache); the last two made 0700 when missing and used only when
@@ -33,7 +38,8 @@ class SingleInstance : public QObject {
   private:
     struct Caller;
 
-    bool AskRunningCopy(const QString& path);
+    // Whether a copy of ours listens at `path`; with `activate` it is asked to the front.
+    bool AskRunningCopy(const QString& path, bool activate = true);
     bool Listen(const QString& path);
     void OnConnection();
     void OnCallerData(Caller* caller);

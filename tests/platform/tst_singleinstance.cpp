@@ -2,12 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,10 +167,116 @@ class SingleInstanceTest : public QObject {
     void withoutSessionAPlaceOfOurOwn();
     void foreignThingsInsideAreNotTrusted_data();
     void foreignThingsInsideAreNotTrusted();
+    void waitingStartsAreServedInTheOrderTheyCame();
+    void waitingGivesUpWhenItsTimeIsOver();
+    void aWaiterThatDiedHoldsNobodyUp();
 
   private:
     std::unique_ptr<QTemporaryDir> runtime_;
 };
+
+namespace {
+
+// Starts worker_instance processes that share one runtime directory and one log.
+class Starts {
+  public:
+    Starts() {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("XDG_RUNTIME_DIR", dir_.path());
+        log_ = QDir(dir_.path()).filePath("starts.log");
+    }
+    ~Starts() {
+        for (auto& p : processes_) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+    QProcess& Start(const QString& tag, int waitMs, int holdMs) {
+        auto& p = processes_.emplace_back(std::make_unique<QProcess>());
+        p->setProcessEnvironment(env_);
+        p->start(QDir(QCoreApplication::applicationDirPath()).filePath("worker_instance"),
+                 {log_, tag, QString::number(waitMs), QString::number(holdMs)});
+        p->waitForStarted();
+        return *p;
+    }
+    // Waits until the log holds `line`.
+    bool WaitFor(const QString& line, int ms = 10000) {
+        return QTest::qWaitFor([&] { return Log().contains(line); }, ms);
+    }
+    // The places taken in the queue of waiting starts.
+    qsizetype WaitingStarts() const {
+        return QDir(dir_.path()).entryList({"rufblitz.wait-*"}, QDir::Files | QDir::System).size();
+    }
+    QStringList Log() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QString log_;
+    QProcessEnvironment env_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+}  // namespace
+
+// Alerts that arrive together: each waits its turn, in the order of the starts, and the copy
+// that runs is never asked to the front by them.
+void SingleInstanceTest::waitingStartsAreServedInTheOrderTheyCame() {
+    Starts starts;
+    QProcess& first = starts.Start("first", -1, 60000);
+    QVERIFY(starts.WaitFor("first claimed"));
+    std::vector<QProcess*> waiting;
+    for (const char* tag : {"A", "B", "C"}) {
+        waiting.push_back(&starts.Start(tag, 60000, 100));
+        // The next one comes once this one has its place in the queue.
+        const qsizetype placed = qsizetype(waiting.size());
+        QVERIFY(QTest::qWaitFor([&] { return starts.WaitingStarts() == placed; }, 10000));
+    }
+    // The first copy ends as a killed one does, leaving its socket behind.
+    first.kill();
+    for (QProcess* p : waiting) {
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QCOMPARE(starts.Log(), (QStringList{"first claimed", "A claimed", "B claimed", "C claimed"}));
+}
+
+void SingleInstanceTest::waitingGivesUpWhenItsTimeIsOver() {
+    Starts starts;
+    QProcess& first = starts.Start("first", -1, 60000);
+    QVERIFY(starts.WaitFor("first claimed"));
+    QProcess& late = starts.Start("late", 300, 0);
+    QVERIFY(late.waitForFinished(10000));
+    QCOMPARE(late.exitCode(), 3);
+    // Without waiting, a second start still gives up at once and asks the first to the front.
+    QProcess& plain = starts.Start("plain", -1, 0);
+    QVERIFY(plain.waitForFinished(10000));
+    QCOMPARE(plain.exitCode(), 2);
+    QVERIFY(starts.WaitFor("first activated"));
+    QCOMPARE(first.state(), QProcess::Running);
+    // The waiting start never asked the first to the front; the plain one did, once.
+    QCOMPARE(starts.Log().mid(0, 2), (QStringList{"first claimed", "late gave up"}));
+    QCOMPARE(starts.Log().count("first activated"), 1);
+}
+
+void SingleInstanceTest::aWaiterThatDiedHoldsNobodyUp() {
+    Starts starts;
+    starts.Start("first", -1, 1500);
+    QVERIFY(starts.WaitFor("first claimed"));
+    QProcess& dead = starts.Start("dead", 20000, 0);
+    QVERIFY(QTest::qWaitFor([&] { return starts.WaitingStarts() == 1; }, 10000));
+    dead.kill();
+    dead.waitForFinished();
+    QProcess& next = starts.Start("next", 20000, 0);
+    QVERIFY(next.waitForFinished(20000));
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(starts.Log(), (QStringList{"first claimed", "next claimed"}));
+}
 
 void SingleInstanceTest::runtimeDirectoryMustBeOurs_data() {
     QTest::addColumn<QString>("what");
