@@ -20,12 +20,8 @@ namespace {
 const QByteArray Accepted = "Funkruf wurde angenommen";
 const QByteArray OldRecord = LogRecordBytes("Alt", "01.02.1995", "08:00:00", Accepted, "1");
 
-// One slot of the recipient book: name 30, number 7, message 15, slot number 6, CR LF.
-QByteArray Slot(const QByteArray& name, const QByteArray& number, const QByteArray& message,
-                const QByteArray& recordNumber) {
-    return FixedField(name, 30) + FixedField(number, 7) + FixedField(message, 15) +
-           FixedField(recordNumber, 6) + "\r\n";
-}
+// One slot as the program writes it, built by hand so the tests do not trust the encoder.
+constexpr auto Slot = RecipientSlotBytes;
 
 const QByteArray Book = Slot("Schulz", "1111111", "99", "1") + Slot("Meier", "5555555", "112", "2");
 

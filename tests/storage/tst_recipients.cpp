@@ -17,11 +17,7 @@ using namespace rufblitz::test;
 namespace {
 
 // One slot as the program writes it, built by hand so the tests do not trust the encoder.
-QByteArray Slot(const QByteArray& name, const QByteArray& number, const QByteArray& message,
-                const QByteArray& recordNumber) {
-    return FixedField(name, 30) + FixedField(number, 7) + FixedField(message, 15) +
-           FixedField(recordNumber, 6) + "\r\n";
-}
+constexpr auto Slot = RecipientSlotBytes;
 
 QByteArray Book(int count) {
     QByteArray bytes;

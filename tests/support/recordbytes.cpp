@@ -12,4 +12,10 @@ QByteArray LogRecordBytes(const QByteArray& name, const QByteArray& date, const 
            FixedField(result, 40) + FixedField(message, 15) + "\r\n";
 }
 
+QByteArray RecipientSlotBytes(const QByteArray& name, const QByteArray& number,
+                              const QByteArray& message, const QByteArray& recordNumber) {
+    return FixedField(name, 30) + FixedField(number, 7) + FixedField(message, 15) +
+           FixedField(recordNumber, 6) + "\r\n";
+}
+
 }  // namespace rufblitz::test

@@ -14,4 +14,8 @@ QByteArray FixedField(const QByteArray& bytes, int width);
 QByteArray LogRecordBytes(const QByteArray& name, const QByteArray& date, const QByteArray& time,
                           const QByteArray& result, const QByteArray& message);
 
+// One EMPFANG.RBX slot: Name 30, Number 7, Message 15, RecordNumber 6, CR LF.
+QByteArray RecipientSlotBytes(const QByteArray& name, const QByteArray& number,
+                              const QByteArray& message, const QByteArray& recordNumber);
+
 }  // namespace rufblitz::test

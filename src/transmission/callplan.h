@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "common/calloutcome.h"
+#include "storage/groups.h"
+#include "transmission/callsequence.h"
+
+namespace rufblitz {
+
+struct ProgramState;
+class SerialPort;
+
+// One call of a plan: whom it goes to and what it sends. A member of a group that left the book
+// has no request; it is reported and not called.
+struct PlannedCall {
+    QString Label;  // the recipient's name, as the status line and the outcome lines say it
+    std::optional<CallRequest> Request;
+};
+
+// How one planned call ended.
+struct PlannedOutcome {
+    enum class Kind {
+        Called,     // reached the modem dialogue (every attempt is logged); see Outcome
+        Refused,    // stopped before the modem dialogue: nothing was sent
+        NotInBook,  // a group member the book no longer has
+        NotCalled,  // the user cancelled before its turn
+    };
+    QString Label;
+    Kind What = Kind::NotCalled;
+    CallOutcome Outcome = CallOutcome::Ok;  // the last attempt's, for Called
+    int Attempts = 0;
+
+    bool Accepted() const { return What == Kind::Called && Outcome == CallOutcome::Accepted; }
+    // "Funkruf wurde angenommen", "nicht im Empfängerbuch", ...
+    QString Text() const;
+};
+
+// Dial again after these outcomes: the line or the network may be free a minute later.
+bool WorthRedialling(CallOutcome outcome);
+
+// The calls for a group: each member in the group's order with its stored number and message
+// (or `message` when given: the main window sends what was typed), looked up in the book at
+// `bookPath` by whole name without regard to case.
+QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& bookPath,
+                                 const std::optional<QString>& message = std::nullopt);
+
+// Runs calls one after the other through one CallSequence, each with up to
+// state.Settings.Wahlversuche attempts when the line was busy or did not answer, with a
+// countdown of Wahlabstand seconds between attempts. Cancel stops the call that runs, a
+// countdown, and every call still to come.
+class CallPlan final : public QObject {
+    Q_OBJECT
+  public:
+    CallPlan(ProgramState& state, SerialPort& port, QObject* parent = nullptr);
+    ~CallPlan() override;
+
+    QList<PlannedOutcome> Run(const QList<PlannedCall>& calls);
+    void Cancel();
+
+  signals:
+    // The status line: the step of the call that runs, with "Meier (1 von 3): " before it when
+    // the plan has more than one call, or the countdown to the next attempt.
+    void StatusChanged(const QString& status);
+    // The modem dialogue of one attempt is over (the animation rests until the next).
+    void ModemDialogueEnded();
+    void Problem(const QString& message);
+
+  private:
+    PlannedOutcome RunOne(const PlannedCall& call);
+    // False when the user cancelled during the countdown.
+    bool CountDown(int seconds);
+    void ShowStatus(const QString& status);
+
+    ProgramState& state_;
+    CallSequence sequence_;
+    QString prefix_;
+    bool cancelled_ = false;
+};
+
+// The exit status of a command-line start whose plan ended so: 0 when every page was accepted,
+// 1 when a call was made and any member was not paged, 2 when nothing was sent.
+int ExitStatusFor(const QList<PlannedOutcome>& outcomes);
+
+}  // namespace rufblitz
