@@ -1,13 +1,18 @@
 #include "common/elements.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimer>
 
 #include "common/twips.h"
@@ -47,6 +52,49 @@ class ToolWindowFilter final : public QObject {
 };
 
 }  // namespace
+
+namespace {
+
+// What the program draws itself rather than the platform's style.
+class ProgramStyle final : public QProxyStyle {
+  public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton) {
+            return Chevron();
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+
+    // An etched frame as the 3-D frames of the Windows program had, drawn; Fusion would draw a
+    // picture it first loads from a file.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameGroupBox) {
+            qDrawShadeRect(painter, option->rect, option->palette, true, 1, 0);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+  private:
+    static QIcon Chevron() {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QPen(Qt::black, 1.5));
+        for (int x : {4, 8}) {
+            painter.drawPolyline(QPolygon({QPoint(x, 4), QPoint(x + 4, 8), QPoint(x, 12)}));
+        }
+        return QIcon(pixmap);
+    }
+};
+
+}  // namespace
+
+QStyle* NewProgramStyle() {
+    return new ProgramStyle;
+}
 
 QFont ProgramFont() {
     QFont font = QApplication::font();

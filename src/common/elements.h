@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QPushButton;
+class QStyle;
 class QWidget;
 
 namespace rufblitz {
@@ -20,6 +21,11 @@ namespace rufblitz {
 // MS Sans Serif 8.25 of the Windows program, or the nearest narrow sans serif there is: the
 // elements' twips sizes are made for it.
 QFont ProgramFont();
+
+// The application's style: the platform's own, but the menu bar's overflow arrow (never shown:
+// the menus fit) is drawn rather than read from an image file, which would load every image
+// format plugin while the program starts.
+QStyle* NewProgramStyle();
 
 // Makes a window without title bar (no system menu, no minimise or maximise box), with a fixed
 // single border, the program's font and light grey.

@@ -35,6 +35,18 @@ bool InstallProgramIcon() {
     return !icon.pixmap(32, 32).isNull();
 }
 
+void ApplyProgramLook() {
+    QApplication::setStyle(NewProgramStyle());
+    // Every window sets its own palette, and the style keys its cached drawings by palette, so
+    // with the cache on, memory would creep up with each call; our windows are small enough to
+    // draw afresh.
+    QPixmapCache::setCacheLimit(0);
+    // Every window of ours uses the program's font; as the application's, it is the only one
+    // loaded.
+    QApplication::setFont(ProgramFont());
+    InstallProgramIcon();
+}
+
 void BringToFront(QWidget* mainWindow) {
     if (mainWindow != nullptr && mainWindow->isVisible()) {
         mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
@@ -71,17 +83,10 @@ int RunWithWindows(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Rufblitz"));
-    // Every window sets its own palette, and the style keys its cached drawings by palette, so
-    // with the cache on, memory would creep up with each call; our windows are small enough to
-    // draw afresh.
-    QPixmapCache::setCacheLimit(0);
     QGuiApplication::setDesktopFileName(QStringLiteral("rufblitz"));
-    // Every window of ours uses the program's font; as the application's, it is the only one
-    // loaded.
-    QApplication::setFont(ProgramFont());
+    ApplyProgramLook();
     QTranslator qtGerman;
     InstallGermanTranslations(qtGerman);
-    InstallProgramIcon();
 
     ProgramState state;
     state.Headless = headless;

@@ -18,6 +18,10 @@ bool InstallGermanTranslations(QTranslator& translator);
 // The program icon on every window. False when it cannot be drawn.
 bool InstallProgramIcon();
 
+// The look every window of the program shares: its style, font and icon. Call once, after the
+// QApplication has been made.
+void ApplyProgramLook();
+
 // Asked by a second start: the main window (or, while it stays hidden, the window in front of
 // it) comes to the front.
 void BringToFront(QWidget* mainWindow);

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir);
-    InstallProgramIcon();
+    ApplyProgramLook();
 
     TempProgramDir dir;
     ModemSim sim({"--dial-delay", "60000"});
