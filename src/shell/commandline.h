@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "transmission/callsequence.h"
@@ -22,5 +23,28 @@ struct CommandLinePage {
 //   the book at `bookPath`: the first whole name that equals it without regard to case, else the
 //   first that contains it, in the order the lists show; its stored number and message.
 CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath);
+
+// The options a command line may begin with.
+struct ProgramOptions {
+    bool Help = false;     // --help
+    bool Version = false;  // --version
+    bool Verbose = false;  // --verbose: each step of the call on standard error
+};
+
+struct ParsedCommandLine {
+    ProgramOptions Options;
+    // What follows the options; joined by single blanks, it is the argument string.
+    QStringList Arguments;
+};
+
+// Splits the program's arguments (without its name) into the leading options and the rest.
+// Only a leading argument that is exactly a known option is one, and "--" ends them: anything
+// else, "-Meier" or "--Meier" too, starts the argument string, so that every command line that
+// named a recipient before still names it.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+// What --help and --version print.
+QString HelpText();
+QString VersionText();
 
 }  // namespace rufblitz

@@ -12,7 +12,9 @@ class SingleInstance;
 // The program: start-up, the main window or one page from the command line, and the exit
 // status. main() only calls this. Without a display a command-line page runs here with no widget
 // and no window system at all; everything that shows a window lives in the window module
-// (shell/windows), which this loads only when a window is to be shown.
+// (shell/windows), which this loads only when a window is to be shown. Leading options
+// (--help, --version, --verbose, "--"; see ParseCommandLine) are taken off first, and the window
+// module gets the arguments without them.
 int RunProgram(int argc, char** argv);
 
 // Everything after the program's name: the arguments joined by single blanks, so that

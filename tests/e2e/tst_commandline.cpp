@@ -1,16 +1,21 @@
 // The command line of the real rufblitz binary, run without a display against the modem
 // simulator: which calls are made, what the user is told, the outcome line and the exit status.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/modemsim.h"
 #include "support/process.h"
+#include "support/pty.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -26,12 +31,17 @@ struct Outcome {
 };
 
 // Runs the binary with `args` on program directory `home`, as from a script: no display, its
-// own runtime directory (so that parallel tests do not see each other's instance).
+// own runtime directory (so that parallel tests do not see each other's instance). `prepare`
+// may change the process before it starts.
 Outcome RunRufblitz(const QString& home, const QStringList& args,
-                    const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
+                    const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment(),
+                    const std::function<void(QProcess&)>& prepare = {}) {
     QTemporaryDir runtime;
     QProcess p;
     p.setProcessEnvironment(ProgramEnvironment(home, runtime.path(), base));
+    if (prepare) {
+        prepare(p);
+    }
     p.start(QStringLiteral(RUFBLITZ_BINARY), args);
     const Finished f = WaitForEnd(p, 90000);
     Outcome o;
@@ -66,6 +76,21 @@ const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
 const QString Busy = QStringLiteral("Gegenstelle war besetzt!");
 // Pulse dialling: no 7-second pause after the dial, and no wait for a prompt.
 const QByteArray Quick = "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n";
+
+// The steps of a page as the status line names them.
+const QStringList WholePage{"Modem wird initialisiert", "Verbindungsaufbau - Empfänger",
+                            "Eingabe abwarten",         "DTMF anmelden",
+                            "Message senden",           "Verbindungsabbau"};
+const QStringList UpToDial{"Modem wird initialisiert", "Verbindungsaufbau - Empfänger"};
+
+// A display for the program, drawn offscreen: a command-line page then runs in the
+// transmission window.
+void WithDisplay(QProcess& p) {
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("DISPLAY", ":rufblitz-test");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+}
 
 }  // namespace
 
@@ -151,6 +176,31 @@ class TestCommandLine : public QObject {
             << QStringList{"Kein Empfänger mit dem Namen Müller gefunden!"} << none << QString()
             << "" << QString();
 
+        // Options are only the known ones, and only before the command line; anything else is
+        // the argument string as ever, its first character dropped.
+        QTest::newRow("name, dash instead of slash")
+            << QStringList{"-Meier"} << busy << Quick << 1 << Busy << none
+            << QStringList{"ATZ", "ATDP016815555555;"} << QString() << "Meier" << QString();
+        QTest::newRow("options ended by --")
+            << QStringList{"--", "--help"} << none << Quick << 2 << QString()
+            << QStringList{"Kein Empfänger mit dem Namen -help gefunden!"} << none << QString()
+            << "" << QString();
+        QTest::newRow("-- once only")
+            << QStringList{"--verbose", "--", "--", "/Meier"} << none << Quick << 2 << QString()
+            << QStringList{"Kein Empfänger mit dem Namen - /Meier gefunden!"} << none << QString()
+            << "" << QString();
+        QTest::newRow("no option with a value")
+            << QStringList{"--verbose=1", "/Meier"} << none << Quick << 2 << QString()
+            << QStringList{"Kein Empfänger mit dem Namen -verbose=1 /Meier gefunden!"} << none
+            << QString() << "" << QString();
+        QTest::newRow("no option after the command line")
+            << QStringList{"/Meier", "--verbose"} << none << Quick << 2 << QString()
+            << QStringList{"Kein Empfänger mit dem Namen Meier --verbose gefunden!"} << none
+            << QString() << "" << QString();
+        QTest::newRow("options, then the direct form")
+            << QStringList{"--", "/#R:7654321M:1"} << busy << Quick << 1 << Busy << none
+            << QStringList{"ATZ", "ATDP016817654321;"} << QString() << "7654321" << QString();
+
         // A control character would split a modem command: a CR in the number sent "ATS0=1".
         const QString control =
             "Die Rufnummer enthält ein Steuerzeichen! Der Ruf wird nicht "
@@ -215,6 +265,135 @@ class TestCommandLine : public QObject {
                 QCOMPARE(log.first().Message.trimmed(), loggedMessage);
             }
         }
+    }
+
+    // --help and --version answer at once: no display, no program directory, no modem.
+    void helpAndVersion_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("help");
+        QTest::newRow("version") << QStringList{"--version"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << true;
+        QTest::newRow("help after another option") << QStringList{"--verbose", "--help"} << true;
+        QTest::newRow("help wins over version") << QStringList{"--version", "--help"} << true;
+        QTest::newRow("help before a command line") << QStringList{"--help", "/Meier"} << true;
+    }
+
+    void helpAndVersion() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, help);
+        TempProgramDir home;
+        ModemSim sim({"--dial-delay", "50"});
+        QVERIFY(sim.Start());
+        sim.WriteIni(home.Path(), 2, Quick);
+        WriteBook(home.File(RecipientBookFileName));
+        // A home that does not exist yet must stay so: asking for help creates nothing.
+        const QString unmade = home.File("neu");
+
+        const Outcome o = RunRufblitz(unmade, args);
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.errors, QString());
+        QVERIFY(!QFileInfo::exists(unmade));
+        QCOMPARE(sim.Commands(), QStringList());
+        if (!help) {
+            QCOMPARE(o.out, QString("Rufblitz 1.20\n"));
+            return;
+        }
+        QVERIFY2(o.out.startsWith("Aufruf: rufblitz [OPTION]... [BEFEHLSZEILE]\n"),
+                 qPrintable(o.out));
+        for (const char* part :
+             {"  /Name ", "  /#R:<Nummer>M:<Nachricht> ", "  --help ", "  --version ",
+              "  --verbose ", "  --  ", "  0  Funkruf angenommen\n",
+              "  1  Ruf versucht und gescheitert oder abgebrochen\n", "  2  nichts gesendet",
+              "  RUFBLITZ_HOME ", "WAYLAND_DISPLAY"}) {
+            QVERIFY2(o.out.contains(QString::fromUtf8(part)), part);
+        }
+        // It fits a terminal of 80 columns.
+        for (const QString& line : o.out.split('\n')) {
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+        }
+    }
+
+    // --verbose reports each step on standard error as it starts; standard output still gets
+    // only the outcome.
+    void verboseSteps_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("told");
+
+        QTest::newRow("whole page") << QStringList{"--verbose", "/#R:1234567M:112"} << QStringList()
+                                    << false << 0 << Accepted << WholePage;
+        QTest::newRow("busy") << QStringList{"--verbose", "/Meier"}
+                              << QStringList{"--on-dial", "busy"} << false << 1 << Busy << UpToDial;
+        QTest::newRow("refused before the call")
+            << QStringList{"--verbose", "--", "/Müller"} << QStringList() << false << 2 << QString()
+            << QStringList{"Kein Empfänger mit dem Namen Müller gefunden!"};
+        QTest::newRow("transmission window, whole page")
+            << QStringList{"--verbose", "/Hans", "Meier"} << QStringList() << true << 0 << Accepted
+            << WholePage;
+        QTest::newRow("transmission window, busy")
+            << QStringList{"--verbose", "/Meier"} << QStringList{"--on-dial", "busy"} << true << 1
+            << Busy << UpToDial;
+        QTest::newRow("transmission window, not verbose")
+            << QStringList{"/Meier"} << QStringList() << true << 0 << Accepted << QStringList();
+    }
+
+    void verboseSteps() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, simOptions);
+        QFETCH(bool, display);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QStringList, told);
+
+        TempProgramDir home;
+        ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "10"} + simOptions);
+        QVERIFY(sim.Start());
+        sim.WriteIni(home.Path(), 2, Quick);
+        WriteBook(home.File(RecipientBookFileName));
+
+        const Outcome o = display
+                              ? RunRufblitz(home.Path(), args,
+                                            QProcessEnvironment::systemEnvironment(), WithDisplay)
+                              : RunRufblitz(home.Path(), args);
+        QVERIFY2(o.status == status,
+                 qPrintable(QStringLiteral("status %1\n%2").arg(o.status).arg(o.errors)));
+        QCOMPARE(o.out, out.isEmpty() ? QString() : out + "\n");
+        QCOMPARE(o.told, told);
+        QCOMPARE(sim.Commands().size(), status == 0 ? 5 : status == 1 ? 2 : 0);
+    }
+
+    // Someone watching at a terminal sees the steps without asking; the outcome line still
+    // goes to standard output alone.
+    void stepsOnATerminal() {
+        TempProgramDir home;
+        ModemSim sim({"--dial-delay", "50", "--on-dial", "busy"});
+        QVERIFY(sim.Start());
+        sim.WriteIni(home.Path(), 2, Quick);
+        WriteBook(home.File(RecipientBookFileName));
+        PseudoTerminal terminal;
+        QVERIFY(terminal.IsOk());
+        const QByteArray slave = QFile::encodeName(terminal.SlavePath());
+
+        const Outcome o =
+            RunRufblitz(home.Path(), {"/Meier"}, QProcessEnvironment::systemEnvironment(),
+                        [&slave](QProcess& p) {
+                            p.setChildProcessModifier([&slave] {
+                                const int fd = ::open(slave.constData(), O_RDWR);
+                                if (fd >= 0) {
+                                    ::dup2(fd, STDERR_FILENO);
+                                }
+                            });
+                        });
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.out, Busy + "\n");
+        QCOMPARE(o.errors, QString());
+        const QByteArray expected =
+            "Rufblitz: Modem wird initialisiert\nRufblitz: Verbindungsaufbau - Empfänger\n";
+        // Everything, and nothing after it.
+        QCOMPARE(terminal.Read(expected.size() + 1, 2000), expected);
     }
 
     void emptyBookSendsNothing() {
