@@ -24,6 +24,7 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
+#include "dialogs/frmmodemdialog.h"
 #include "platform/text.h"
 
 namespace rufblitz {
@@ -58,10 +59,11 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     MakeToolWindow(this);
-    ResizeTwips(this, 7785, 4035);
+    // One row of buttons more than the Windows program's: what the modem said in the last call.
+    ResizeTwips(this, 7785, 4515);
 
     QGroupBox* frame = MakeFrame3D(this, QStringLiteral("fraLogdatei"), QStringLiteral("Logdatei"));
-    PlaceTwips(frame, 0, 0, 7785, 4035);
+    PlaceTwips(frame, 0, 0, 7785, 4515);
     EnableWindowDrag(frame);
 
     AddLabel(frame, QStringLiteral("lblDatum"), QStringLiteral("Datum"), 285, 285, 465, 195);
@@ -112,9 +114,12 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
                                 4680, 1335);
     helpButton_ =
         AddRowButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 6240, 1335);
+    modemDialogButton_ =
+        AddButton(frame, QStringLiteral("cmdModemdialog"), QStringLiteral("&Modemdialog..."), 6240,
+                  3840, 1335, 375, HelpModemDialogue);
 
     QWidget* order[] = {grid_,        messageBox_, deleteEntryButton_, deleteLogButton_,
-                        closeButton_, helpButton_};
+                        closeButton_, helpButton_, modemDialogButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -124,6 +129,7 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     connect(deleteLogButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteAll);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton_, &QPushButton::clicked, this, &FrmLogDat::ShowHelp);
+    connect(modemDialogButton_, &QPushButton::clicked, this, &FrmLogDat::ShowModemDialogue);
     grid_->installEventFilter(this);
     messageBox_->installEventFilter(this);
 
@@ -265,6 +271,16 @@ void FrmLogDat::DeleteAll() {
 
 void FrmLogDat::ShowHelp() {
     ShowHelpTopic(state_, parentWidget(), HelpLog);
+}
+
+// Asked for again while it is open, the window comes forward as it is.
+void FrmLogDat::ShowModemDialogue() {
+    if (modemDialog_ == nullptr) {
+        modemDialog_ = new FrmModemdialog(state_, this);
+    }
+    modemDialog_->show();
+    modemDialog_->raise();
+    modemDialog_->activateWindow();
 }
 
 // Only "&Kopieren" makes sense for a message that is never stored.

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include "storage/log.h"
 
@@ -12,6 +13,7 @@ class QTableWidget;
 namespace rufblitz {
 
 struct ProgramState;
+class FrmModemdialog;
 
 // The log viewer frmLogDat. Not modal: the main window shows it with show() and keeps a pointer
 // to bring it forward when it is asked for again; it deletes itself when closed.
@@ -40,6 +42,7 @@ class FrmLogDat : public QDialog {
     void DeleteEntry();
     void DeleteAll();
     void ShowHelp();
+    void ShowModemDialogue();
     void ShowEditMenu();
     void RestoreEditMenu();
 
@@ -53,6 +56,8 @@ class FrmLogDat : public QDialog {
     QPushButton* deleteLogButton_ = nullptr;    // cmdLöschen
     QPushButton* closeButton_ = nullptr;        // cmdAbbrechen
     QPushButton* helpButton_ = nullptr;         // cmdHilfe
+    QPushButton* modemDialogButton_ = nullptr;  // cmdModemdialog
+    QPointer<FrmModemdialog> modemDialog_;
 };
 
 }  // namespace rufblitz

@@ -1,5 +1,6 @@
 #include "dialogs/frmoptionen.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -16,7 +17,11 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
+#include "dialogs/frmanschluesse.h"
+#include "dialogs/frmmodemtest.h"
 #include "platform/profile.h"
+#include "platform/serialdevices.h"
+#include "platform/serialport.h"
 #include "platform/text.h"
 #include "storage/settings.h"
 
@@ -26,6 +31,10 @@ namespace {
 
 // Row geometry inside the frames, in twips.
 constexpr FormRowLayout Row{150, 1230, 255, 1410, 360};
+
+// A modem's setup command, e.g. AT&F&D2X4: longer than the dial prefix.
+constexpr int MaxModemInitLength = 40;
+constexpr int PortNumberRole = Qt::UserRole;
 
 // The chosen entry of a list, or "" when nothing is chosen.
 QString Chosen(const QComboBox* list) {
@@ -64,14 +73,17 @@ QPushButton* AddCommand(QWidget* frame, const QString& name, const QString& capt
 FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmOption"));
     MakeToolWindow(this);
-    ResizeTwips(this, 6540, 4200);
+    ResizeTwips(this, 6540, 5220);
 
     QGroupBox* modem = MakeFrame3D(this, QStringLiteral("fraModemeinstellungen"),
                                    QStringLiteral("Modemeinstellungen"));
-    PlaceTwips(modem, 120, 60, 3000, 4080);
+    PlaceTwips(modem, 120, 60, 3000, 5100);
     portList_ = AddList(modem, QStringLiteral("cboCom"), QStringLiteral("&Com-Port"), 300,
                         {QStringLiteral("Com1"), QStringLiteral("Com2"), QStringLiteral("Com3"),
                          QStringLiteral("Com4")});
+    for (int i = 0; i < portList_->count(); ++i) {
+        portList_->setItemData(i, i + 1, PortNumberRole);
+    }
     baudList_ = AddList(modem, QStringLiteral("cboBaud"), QStringLiteral("&Baudrate"), 780,
                         {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("9600"),
                          QStringLiteral("19200")});
@@ -95,28 +107,52 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
                                 QStringLiteral("&Initstring"), Row, 3420, 1470, HelpInitstring);
     initstringBox_->setMaxLength(20);
 
+    // The setup command is longer than the other rows' boxes: its caption above, the box the
+    // frame's width.
+    QLabel* modemInitLabel =
+        AddLabel(modem, QStringLiteral("lblModeminit"), QStringLiteral("Modem-Initialisierun&g"),
+                 Row.LabelLeft, 3900, 2730, 255);
+    QFrame* modemInitPanel =
+        AddPanel3D(modem, QStringLiteral("pnlModeminit"), Row.LabelLeft, 4140, 2730, 360);
+    modemInitBox_ = new QLineEdit(modemInitPanel);
+    modemInitBox_->setObjectName(QStringLiteral("txtModeminit"));
+    modemInitBox_->setGeometry(modemInitPanel->contentsRect());
+    modemInitBox_->setMaxLength(MaxModemInitLength);
+    modemInitLabel->setBuddy(modemInitBox_);
+    SetHelpContext(modemInitBox_, HelpStrictModem);
+
+    portsButton_ =
+        AddButton(modem, QStringLiteral("cmdAnschlüsse"), QStringLiteral("A&nschlüsse..."),
+                  Row.LabelLeft, 4620, 1320, 360, HelpPorts);
+    modemTestButton_ =
+        AddButton(modem, QStringLiteral("cmdModemtest"), QStringLiteral("&Modem testen"), 1560,
+                  4620, 1320, 360, HelpModemTest);
+    connect(portsButton_, &QPushButton::clicked, this, &FrmOption::EditPorts);
+    connect(modemTestButton_, &QPushButton::clicked, this, &FrmOption::TestModem);
+
+    // The right-hand frames share the taller window; each keeps its note at its foot.
     QGroupBox* scall = MakeFrame3D(this, QStringLiteral("fraSCALL"), QStringLiteral("SCALL"));
-    PlaceTwips(scall, 3240, 60, 3180, 1890);
+    PlaceTwips(scall, 3240, 60, 3180, 2400);
     pageNumberBox_ =
         AddText(scall, QStringLiteral("txtRufnummer"), QStringLiteral("&Rufnummer"), 300);
     pagePauseBox_ = AddText(scall, QStringLiteral("txtPause"), QStringLiteral("Pa&use"), 750);
     ownNumberBox_ =
         AddText(scall, QStringLiteral("txtSCALLNummer"), QStringLiteral("SCA&LL Nr."), 1200);
     ownNumberBox_->setMaxLength(7);
-    AddNote(scall, QStringLiteral("lblHinweisSCALL"), QStringLiteral("Optionen für SCALL"), 1590);
+    AddNote(scall, QStringLiteral("lblHinweisSCALL"), QStringLiteral("Optionen für SCALL"), 2100);
 
     QGroupBox* umbuchen =
         MakeFrame3D(this, QStringLiteral("fraUmbuchen"), QStringLiteral("Umbuchen"));
-    PlaceTwips(umbuchen, 3240, 2010, 3180, 1440);
+    PlaceTwips(umbuchen, 3240, 2520, 3180, 1950);
     reRegistrationNumberBox_ =
         AddText(umbuchen, QStringLiteral("txtUmbNummer"), QStringLiteral("Ru&fnummer"), 300);
     reRegistrationPauseBox_ =
         AddText(umbuchen, QStringLiteral("txtPauseUmb"), QStringLiteral("&Pause"), 750);
     AddNote(umbuchen, QStringLiteral("lblHinweisUmbuchen"), QStringLiteral("Optionen für Umbuchen"),
-            1140);
+            1650);
 
     QGroupBox* buttons = MakeFrame3D(this, QStringLiteral("fraBefehle"), QString());
-    PlaceTwips(buttons, 3240, 3510, 3180, 630);
+    PlaceTwips(buttons, 3240, 4530, 3180, 630);
     okButton_ = AddCommand(buttons, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 105);
     cancelButton_ =
         AddCommand(buttons, QStringLiteral("cmdAbbrechen"), QStringLiteral("C&ancel"), 1125);
@@ -138,6 +174,9 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
                         stopBitsList_,
                         handshakeList_,
                         initstringBox_,
+                        modemInitBox_,
+                        portsButton_,
+                        modemTestButton_,
                         pageNumberBox_,
                         pagePauseBox_,
                         ownNumberBox_,
@@ -149,8 +188,8 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
-    for (QLineEdit* box : {initstringBox_, pageNumberBox_, pagePauseBox_, ownNumberBox_,
-                           reRegistrationNumberBox_, reRegistrationPauseBox_}) {
+    for (QLineEdit* box : {initstringBox_, modemInitBox_, pageNumberBox_, pagePauseBox_,
+                           ownNumberBox_, reRegistrationNumberBox_, reRegistrationPauseBox_}) {
         box->installEventFilter(this);
     }
 
@@ -161,7 +200,26 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
 FrmOption::~FrmOption() = default;
 
+void FrmOption::ShowPortDevices() {
+    const QString ini = state_.IniPath();
+    for (int i = 0; i < portList_->count(); ++i) {
+        const int number = portList_->itemData(i, PortNumberRole).toInt();
+        const QString device = QtSerialPort::DevicePath(ini, number);
+        portList_->setItemText(i, QStringLiteral("Com%1  (%2)").arg(number).arg(device));
+        portList_->setItemData(i, device, Qt::ToolTipRole);
+    }
+    // The box is narrow; its list is as wide as the longest device name needs.
+    portList_->view()->setMinimumWidth(portList_->view()->sizeHintForColumn(0) +
+                                       TwipsToPixelsX(150));
+}
+
+QString FrmOption::ChosenPort() const {
+    return portList_->currentIndex() < 0 ? QString()
+                                         : portList_->currentData(PortNumberRole).toString();
+}
+
 void FrmOption::FillFromSettings() {
+    ShowPortDevices();
     const Settings& s = state_.Settings;
     int port = -1;
     for (int i = 0; i < portList_->count(); ++i) {
@@ -176,6 +234,7 @@ void FrmOption::FillFromSettings() {
     SelectEntry(stopBitsList_, s.Stopbits);
     SelectEntry(handshakeList_, s.Handshake);
     initstringBox_->setText(s.Initstring);
+    modemInitBox_->setText(s.Modeminit);
     pageNumberBox_->setText(s.Rufnummer);
     pagePauseBox_->setText(QString::number(s.PauseRuf));
     reRegistrationPauseBox_->setText(QString::number(s.PauseUmb));
@@ -208,7 +267,7 @@ void FrmOption::SaveAndClose() {
         QString value;
     };
     const Entry entries[] = {
-        {modem, QStringLiteral("Port"), Chosen(portList_).right(1)},
+        {modem, QStringLiteral("Port"), ChosenPort()},
         {modem, QStringLiteral("Baudrate"), TrimBlanks(Chosen(baudList_))},
         {modem, QStringLiteral("Datenbits"), Chosen(dataBitsList_).left(1)},
         {modem, QStringLiteral("Stopbits"), Chosen(stopBitsList_)},
@@ -221,12 +280,23 @@ void FrmOption::SaveAndClose() {
         {scall, QStringLiteral("UmbNummer"), TrimBlanks(reRegistrationNumberBox_->text())},
         {QStringLiteral("User"), QStringLiteral("SCALLNr."), TrimBlanks(ownNumberBox_->text())},
     };
+    // The Windows program knows no setup command: a file without one gets none unless the user
+    // gives one, but a stored one that is emptied is written empty.
+    const QString modemInitKey = QStringLiteral("Modeminit");
+    const QString absent1 = QStringLiteral("\x01"), absent2 = QStringLiteral("\x02");
+    const bool modemInitStored = ReadIniValue(ini, modem, modemInitKey, absent1) != absent1 ||
+                                 ReadIniValue(ini, modem, modemInitKey, absent2) != absent2;
+    const QString modemInit = TrimBlanks(modemInitBox_->text());
     bool allWritten = true;
     for (const Entry& e : entries) {
         // Go on after a failure: every key that can be saved is saved.
         if (!WriteIniValue(ini, e.section, e.key, e.value)) {
             allWritten = false;
         }
+    }
+    if ((modemInitStored || !modemInit.isEmpty()) &&
+        !WriteIniValue(ini, modem, modemInitKey, modemInit)) {
+        allWritten = false;
     }
     if (!allWritten) {
         ShowMessage(state_, this,
@@ -240,6 +310,29 @@ void FrmOption::SaveAndClose() {
 
 void FrmOption::ShowHelp() {
     ShowHelpTopic(state_, parentWidget(), HelpSettings);
+}
+
+void FrmOption::EditPorts() {
+    FrmAnschluesse dialog(state_, FindSerialDevices(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        ShowPortDevices();
+    }
+}
+
+void FrmOption::TestModem() {
+    // The line settings as the dialog shows them now, in the form OK would save them.
+    Settings line = state_.Settings;
+    line.Port = ChosenPort();
+    line.Baudrate = TrimBlanks(Chosen(baudList_));
+    line.Datenbits = Chosen(dataBitsList_).left(1);
+    line.Stopbits = Chosen(stopBitsList_);
+    line.Paritaet = TrimBlanks(Chosen(parityList_));
+    line.Handshake = TrimBlanks(Chosen(handshakeList_));
+    const QString device = line.Port.isEmpty()
+                               ? QString()
+                               : QtSerialPort::DevicePath(state_.IniPath(), line.Port.toInt());
+    FrmModemtest test(state_, line, device, this);
+    test.exec();
 }
 
 }  // namespace rufblitz

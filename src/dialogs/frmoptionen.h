@@ -10,7 +10,9 @@ namespace rufblitz {
 
 struct ProgramState;
 
-// The settings dialog frmOption, shown modally by the main window.
+// The settings dialog frmOption, shown modally by the main window. Beside the settings it opens
+// the port dialog (which device each COM port stands for) and the modem test, which tries the
+// line settings the dialog shows before they are saved.
 class FrmOption : public QDialog {
     Q_OBJECT
   public:
@@ -22,8 +24,14 @@ class FrmOption : public QDialog {
 
   private:
     void FillFromSettings();
+    // Names the device beside each COM port, as the [Ports] section maps it now.
+    void ShowPortDevices();
+    // "1" to "4" for the chosen COM port, "" when none is.
+    QString ChosenPort() const;
     void SaveAndClose();
     void ShowHelp();
+    void EditPorts();
+    void TestModem();
 
     ProgramState& state_;
     QComboBox* portList_ = nullptr;                 // cboCom
@@ -33,6 +41,9 @@ class FrmOption : public QDialog {
     QComboBox* stopBitsList_ = nullptr;             // cboStopbits
     QComboBox* handshakeList_ = nullptr;            // cboHandshake
     QLineEdit* initstringBox_ = nullptr;            // txtInitstring
+    QLineEdit* modemInitBox_ = nullptr;             // txtModeminit
+    QPushButton* portsButton_ = nullptr;            // cmdAnschlüsse
+    QPushButton* modemTestButton_ = nullptr;        // cmdModemtest
     QLineEdit* pageNumberBox_ = nullptr;            // txtRufnummer
     QLineEdit* pagePauseBox_ = nullptr;             // txtPause
     QLineEdit* ownNumberBox_ = nullptr;             // txtSCALLNummer

@@ -1,11 +1,14 @@
 #include "platform/serialport.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <QStringList>
 #include <algorithm>
@@ -90,6 +93,16 @@ qint64 LineTimeMs(const SerialSettings& s, qint64 bytes) {
     // Start bit, data bits, parity and up to two stop bits for every character.
     const qint64 bitsPerChar = 1 + s.DataBits + (s.Parity == 'N' ? 0 : 1) + 2;
     return std::min(MaxLineTimeMs, bytes * bitsPerChar * 1000 / s.BaudRate + 1);
+}
+
+// Adds HUPCL to what the device has: its last close then drops DTR, which hangs up a modem set
+// to follow DTR (&D2). QSerialPort never touches that flag, so Qt's own settings stay.
+void HangUpOnClose(int fd) {
+    termios tio;
+    if (::tcgetattr(fd, &tio) == 0 && (tio.c_cflag & HUPCL) == 0) {
+        tio.c_cflag |= HUPCL;
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
 }
 
 }  // namespace
@@ -186,8 +199,10 @@ void QtSerialPort::SetRtsEnable(bool enable) {
 
 OpenResult QtSerialPort::Open() {
     Close();
+    lastFailure_ = OpenFailure::None;
+    const QString device = DevicePath(iniPath_, commPort_);
     port_ = std::make_unique<QSerialPort>();
-    port_->setPortName(DevicePath(iniPath_, commPort_));
+    port_->setPortName(device);
     port_->setReadBufferSize(ReadBufferBytes);
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
                      [this](QSerialPort::SerialPortError error) { OnError(error); });
@@ -195,13 +210,37 @@ OpenResult QtSerialPort::Open() {
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
         port_.reset();
+        lastFailure_ = FailureFor(error, device);
         // PermissionError covers a device in use (lock file, exclusive mode) as well.
         return error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError
                    ? OpenResult::DeviceUnavailable
                    : OpenResult::Failed;
     }
+    // Also when the program ends without closing the port: the kernel's close then hangs up.
+    HangUpOnClose(port_->handle());
     ApplyLines();
     return OpenResult::Opened;
+}
+
+OpenFailure QtSerialPort::FailureFor(int error, const QString& device) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return OpenFailure::Missing;
+        case QSerialPort::PermissionError: {
+            // QSerialPort says the same for a lock another program holds, a device opened
+            // exclusively and one we may not open at all; only the last is about permissions.
+            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0) {
+                return OpenFailure::InUse;
+            }
+            if (errno == ENOENT) {
+                return OpenFailure::Missing;
+            }
+            return errno == EACCES || errno == EPERM ? OpenFailure::NotPermitted
+                                                     : OpenFailure::InUse;
+        }
+        default:
+            return OpenFailure::Other;
+    }
 }
 
 void QtSerialPort::Close() {
@@ -216,8 +255,16 @@ void QtSerialPort::Close() {
             // Blocked: discard the rest, or the kernel's own close waits for it (30 s on a UART).
             ::tcflush(port_->handle(), TCOFLUSH);
         }
+        // QSerialPort puts back the settings the device had before it closes; when those lack
+        // HUPCL its close would leave DTR up. So the last close is ours, on a descriptor of our
+        // own: the old settings plus HUPCL.
+        const int last = port_->isOpen() ? ::fcntl(port_->handle(), F_DUPFD_CLOEXEC, 0) : -1;
         if (port_->isOpen()) {
             port_->close();
+        }
+        if (last >= 0) {
+            HangUpOnClose(last);
+            ::close(last);
         }
     }
     port_.reset();

@@ -28,6 +28,16 @@ enum class OpenResult {
     Failed,             // anything else; the call goes on and the modem simply never answers
 };
 
+// Why the last Open did not open the port, finer than OpenResult, so that the user can be told
+// what to do about it.
+enum class OpenFailure {
+    None,          // it opened, or the port cannot tell
+    Missing,       // no such device (not plugged in, or a wrong path)
+    InUse,         // another program has it (a lock file, or the device is exclusive)
+    NotPermitted,  // the device's permissions keep us out (not in its group)
+    Other,         // anything else, e.g. a path that is no terminal
+};
+
 // What the transmission window needs of a serial-port control. Reads and writes never throw and
 // never report: a failing operation on a closed or broken port just does nothing.
 class SerialPort {
@@ -47,6 +57,8 @@ class SerialPort {
     virtual OpenResult Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // After an Open that failed: why.
+    virtual OpenFailure LastOpenFailure() const { return OpenFailure::None; }
 
     // Sends the text as given (Windows-1252).
     virtual void Write(const QString& text) = 0;
@@ -58,6 +70,8 @@ class SerialPort {
 // names (default /dev/ttyS<n-1>). Modem-line operations that a pseudo-terminal does not support
 // fail silently. A port whose device vanishes is closed. Closing (Close, Open again, the
 // destructor) first sends everything written, unless the line stays blocked past a short bound.
+// The port is opened with HUPCL, so that its close drops DTR and a modem set to follow DTR
+// (&D2) hangs up even when the program ends in the middle of a call.
 class QtSerialPort final : public SerialPort {
   public:
     explicit QtSerialPort(QString iniPath);
@@ -71,6 +85,7 @@ class QtSerialPort final : public SerialPort {
     OpenResult Open() override;
     void Close() override;
     bool IsOpen() const override;
+    OpenFailure LastOpenFailure() const override { return lastFailure_; }
     void Write(const QString& text) override;
     QString ReadAll() override;
 
@@ -83,6 +98,8 @@ class QtSerialPort final : public SerialPort {
     // What needs the open descriptor: the combined handshake and the RTS line.
     void ApplyLines();
     void OnError(int error);
+    // Sorts out what QSerialPort's open error `error` meant for `device`.
+    static OpenFailure FailureFor(int error, const QString& device);
     // Sends what was written and waits until the line has taken it, within a short bound;
     // false when the line stays blocked or the device vanishes meanwhile.
     bool Drain();
@@ -92,6 +109,7 @@ class QtSerialPort final : public SerialPort {
     SerialSettings settings_;
     int handshaking_ = 0;
     bool rts_ = false;
+    OpenFailure lastFailure_ = OpenFailure::None;
     std::unique_ptr<QSerialPort> port_;  // set from Open until Close
 };
 

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "transmission/calllog.h"
 #include "transmission/modemreplies.h"
+#include "transmission/portsetup.h"
 
 namespace rufblitz {
 
@@ -23,6 +24,7 @@ const QString PortUnavailableText =
     QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!");
 const QString ControlCharacterText =
     QStringLiteral(" enthält ein Steuerzeichen! Der Ruf wird nicht gesendet.");
+const QString ModeminitField = QStringLiteral("Die Modem-Initialisierung der Grundeinstellungen");
 const QString NotLoggedText =
     QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
 
@@ -32,43 +34,6 @@ constexpr int DialLimit = 90;
 constexpr int LogInLimit = 20;
 constexpr int PayloadLimit = 30;
 constexpr int HangUpLimit = 20;
-
-QString ParityLetter(const QString& parity) {
-    if (parity == QLatin1String("keine")) {
-        return QStringLiteral("N");
-    }
-    if (parity == QLatin1String("ungerade")) {
-        return QStringLiteral("O");
-    }
-    if (parity == QLatin1String("gerade")) {
-        return QStringLiteral("E");
-    }
-    if (parity == QLatin1String("Markierung")) {
-        return QStringLiteral("M");
-    }
-    if (parity == QLatin1String("Leerzeichen")) {
-        return QStringLiteral("S");
-    }
-    return {};
-}
-
-struct Handshaking {
-    int mode;
-    bool rts;
-};
-
-Handshaking HandshakingFor(const QString& handshake) {
-    if (handshake == QLatin1String("Xon/Xoff")) {
-        return {1, false};
-    }
-    if (handshake == QLatin1String("RTS/CTS")) {
-        return {2, true};
-    }
-    if (handshake == QLatin1String("RTS+Xon/Xoff")) {
-        return {3, true};
-    }
-    return {0, false};
-}
 
 // Touch tones for the network: the digits, ended by "#".
 QString ToneDigits(const QString& digits) {
@@ -80,10 +45,22 @@ bool IsToneDialling(const QString& initstring) {
     return initstring.contains(QLatin1String("DT"));
 }
 
+// The trace's second line: whom the call is for.
+QString TraceSubject(const CallRequest& request) {
+    if (const auto* page = std::get_if<PageRequest>(&request)) {
+        if (page->NumberAsName || page->RecipientName.isEmpty()) {
+            return QStringLiteral("Ruf an ") + page->Number;
+        }
+        return QStringLiteral("Ruf an %1 (%2)").arg(page->RecipientName, page->Number);
+    }
+    return QStringLiteral("Umbuchung von ") +
+           TrimBlanks(std::get<ReRegistrationRequest>(request).OwnNumber);
+}
+
 }  // namespace
 
 CallSequence::CallSequence(ProgramState& state, SerialPort& port, QObject* parent)
-    : QObject(parent), state_(state), port_(port) {}
+    : QObject(parent), state_(state), port_(port, trace_) {}
 
 CallSequence::~CallSequence() = default;
 
@@ -91,11 +68,13 @@ CallResult CallSequence::Run(const CallRequest& request) {
     state_.CancelRequested = false;
     attempted_ = false;
     notLogged_ = false;
+    trace_.Begin(CallTracePath(state_.ProgramDirectory), *state_.clock, TraceSubject(request));
     if (const auto* page = std::get_if<PageRequest>(&request)) {
         RunPage(*page);
     } else {
         RunReRegistration(std::get<ReRegistrationRequest>(request));
     }
+    trace_.Finish();
     if (notLogged_) {
         // The port is closed by now; the call itself is over, only its record is missing.
         emit Problem(NotLoggedText);
@@ -111,27 +90,28 @@ void CallSequence::Cancel() {
 }
 
 bool CallSequence::ConfigurePort() {
-    const Settings& s = state_.Settings;
-    const Handshaking handshaking = HandshakingFor(s.Handshake);
-    const QString settings = s.Baudrate + QLatin1Char(',') + ParityLetter(s.Paritaet) +
-                             QLatin1Char(',') + s.Datenbits + QLatin1Char(',') + s.Stopbits;
-    bool isNumber = false;
-    const int number = s.Port.trimmed().toInt(&isNumber);
-    if (!isNumber || !port_.SetCommPort(number) || !port_.SetSettings(settings)) {
-        emit Problem(SettingsRejectedText);
+    const std::optional<PortSetup> setup = rufblitz::ConfigurePort(port_, state_.Settings);
+    if (!setup) {
+        Refuse(SettingsRejectedText);
         return false;
     }
-    port_.SetReadAll();
-    port_.SetHandshaking(handshaking.mode);
-    port_.SetRtsEnable(handshaking.rts);
+    // "COM2" means little on Linux: the trace names the device too.
+    trace_.Note(
+        QStringLiteral("Anschluß COM%1 (%2), %3")
+            .arg(setup->Number)
+            .arg(QtSerialPort::DevicePath(state_.IniPath(), setup->Number), setup->LineSettings));
     return true;
 }
 
 bool CallSequence::OpenPort() {
     // Any other failure shows later, as a modem that never answers.
-    if (port_.Open() == OpenResult::DeviceUnavailable) {
-        emit Problem(PortUnavailableText);
+    const OpenResult opened = port_.Open();
+    if (opened == OpenResult::DeviceUnavailable) {
+        Refuse(PortUnavailableText);
         return false;
+    }
+    if (opened == OpenResult::Failed) {
+        trace_.Note(QStringLiteral("Der Anschluß konnte nicht geöffnet werden."));
     }
     return true;
 }
@@ -142,16 +122,28 @@ bool CallSequence::CommandTextsAreClean(const QList<std::pair<QString, QString>>
     // text itself is never shown: one of them is the password.
     for (const auto& [what, text] : texts) {
         if (HasControlCharacter(text)) {
-            emit Problem(what + ControlCharacterText);
+            Refuse(what + ControlCharacterText);
             return false;
         }
     }
     return true;
 }
 
-bool CallSequence::RunStep(const QString& status, const QString& command, int limitSeconds) {
+void CallSequence::Refuse(const QString& message) {
+    // Into the trace first: the message box waits for the user.
+    trace_.Result(message);
+    emit Problem(message);
+}
+
+void CallSequence::ShowStatus(const QString& status) {
+    trace_.Note(status);
     emit StatusChanged(status);
+}
+
+bool CallSequence::RunStep(const QString& status, const QString& command, int limitSeconds) {
+    ShowStatus(status);
     const CallOutcome outcome = WaitForResponse(state_, port_, command, Expected, limitSeconds);
+    trace_.EndOfReplies();
     SetOutcomeText(state_, outcome);
     if (outcome != CallOutcome::Ok) {
         FailCall();
@@ -167,6 +159,7 @@ void CallSequence::FailCall() {
     emit ModemDialogueEnded();
     state_.CurrentLogRecord.Result = state_.OutcomeText();
     AppendRecord();
+    trace_.Result(state_.OutcomeText());
 }
 
 void CallSequence::AppendRecord() {
@@ -192,7 +185,7 @@ void CallSequence::Pause(double seconds) {
 }
 
 void CallSequence::WaitForPrompt(int configuredSeconds) {
-    emit StatusChanged(QStringLiteral("Eingabe abwarten"));
+    ShowStatus(QStringLiteral("Eingabe abwarten"));
     if (IsToneDialling(state_.Settings.Initstring)) {
         Pause(state_.Pauses.P7);
     }
@@ -206,6 +199,13 @@ bool CallSequence::DialAndLogIn(const QString& networkNumber, const QString& num
         return false;
     }
     Pause(state_.Pauses.P1);
+    // After the reset, which would undo it: a modem that answers a dial only in another service
+    // class (AT+FCLASS=1) or with a line option set. No pause is needed before the dial.
+    const QString setup = TrimBlanks(state_.Settings.Modeminit);
+    if (!setup.isEmpty() &&
+        !RunStep(QStringLiteral("Modem wird initialisiert"), setup + CR, ResetLimit)) {
+        return false;
+    }
     if (!RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
                  state_.Settings.Initstring + networkNumber + number + QLatin1Char(';') + CR,
                  DialLimit)) {
@@ -227,6 +227,7 @@ void CallSequence::RunPage(const PageRequest& request) {
     const Settings& s = state_.Settings;
     if (!CommandTextsAreClean(
             {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+             {ModeminitField, TrimBlanks(s.Modeminit)},
              {QStringLiteral("Die SCALL-Rufnummer der Grundeinstellungen"), s.Rufnummer},
              {QStringLiteral("Die Rufnummer"), state_.CallNumber},
              {QStringLiteral("Die Nachricht"), message}}) ||
@@ -262,6 +263,7 @@ void CallSequence::RunReRegistration(const ReRegistrationRequest& request) {
     const Settings& s = state_.Settings;
     if (!CommandTextsAreClean(
             {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+             {ModeminitField, TrimBlanks(s.Modeminit)},
              {QStringLiteral("Die Umbuchungsrufnummer der Grundeinstellungen"), s.UmbNummer},
              {QStringLiteral("Die Empfängernummer"), ownNumber},
              {QStringLiteral("Das Paßwort"), password},
@@ -274,10 +276,12 @@ void CallSequence::RunReRegistration(const ReRegistrationRequest& request) {
         return;
     }
     Pause(state_.Pauses.P2);
+    trace_.MaskSecret(password);
     const bool sent =
         RunStep(QStringLiteral("Legitimation senden"), ToneDigits(password), PayloadLimit);
     // The modem's echo of the password goes no further than this step, the password itself no
     // further than this call.
+    trace_.ClearSecret();
     state_.ResponseBuffer.clear();
     password.fill(QLatin1Char(' '));
     if (!sent) {
@@ -303,6 +307,7 @@ void CallSequence::Succeed() {
         port_.Close();
     }
     emit ModemDialogueEnded();
+    trace_.Result(state_.OutcomeText());
 }
 
 }  // namespace rufblitz

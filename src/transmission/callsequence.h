@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "common/calloutcome.h"
+#include "transmission/calltrace.h"
 
 namespace rufblitz {
 
@@ -45,7 +46,8 @@ struct CallResult {
 // One call through the modem, without any widget: the page sequence (reset, dial, the network's
 // prompt, touch-tone log-in, message, hang-up) or the re-registration sequence. Run() returns
 // when the call has ended; while it waits it lets the event loop run (state.pump), so a window
-// stays alive and the user can cancel. Port, clock and event pump come from outside.
+// stays alive and the user can cancel. Port, clock and event pump come from outside. Every call
+// leaves its modem dialogue in the program directory (see CallTrace).
 class CallSequence final : public QObject {
     Q_OBJECT
   public:
@@ -70,6 +72,9 @@ class CallSequence final : public QObject {
     bool ConfigurePort();
     bool OpenPort();
     bool CommandTextsAreClean(const QList<std::pair<QString, QString>>& texts);
+    // Ends the call before the modem dialogue: the user is told `message`.
+    void Refuse(const QString& message);
+    void ShowStatus(const QString& status);
     // Shows `status`, sends `command` and waits for the modem's OK; a failed step ends the call.
     bool RunStep(const QString& status, const QString& command, int limitSeconds);
     void FailCall();
@@ -83,7 +88,8 @@ class CallSequence final : public QObject {
     void AppendRecord();
 
     ProgramState& state_;
-    SerialPort& port_;
+    CallTrace trace_;
+    TracedPort port_;  // the caller's port, seen by trace_
     QString logName_;  // the recipient's name for the log, when it is not the number
     bool attempted_ = false;
     bool notLogged_ = false;

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +17,7 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "dialogs/frmlogdatei.h"
+#include "dialogs/frmmodemdialog.h"
 #include "platform/help.h"
 #include "storage/log.h"
 #include "support/dialogsupport.h"
@@ -134,6 +137,8 @@ class TestFrmLogDat : public QObject {
     void closing_showsLogItemAndDeletesTheViewer_data();
     void closing_showsLogItemAndDeletesTheViewer();
     void help_topics();
+    void modemDialogue_buttonOpensTheLastCallsTrace_data();
+    void modemDialogue_buttonOpensTheLastCallsTrace();
 };
 
 void TestFrmLogDat::opening_showsTheNewestEntry_data() {
@@ -407,6 +412,74 @@ void TestFrmLogDat::help_topics() {
     QTest::keyClick(f.Button("cmdLöschen"), Qt::Key_F1);
     QCOMPARE(f.help.Topics, QList<int>({1007, 1007, 1010, 1007}));
     QCOMPARE(f.help.Owners.first(), f.main.get());
+}
+
+void TestFrmLogDat::modemDialogue_buttonOpensTheLastCallsTrace_data() {
+    QTest::addColumn<bool>("accessKey");
+    QTest::newRow("click") << false;
+    QTest::newRow("Alt+M") << true;
+}
+
+void TestFrmLogDat::modemDialogue_buttonOpensTheLastCallsTrace() {
+    QFETCH(bool, accessKey);
+    Fixture f(Records(3));
+    const QByteArray trace =
+        "Rufblitz: Modemdialog vom 22.12.2026 10:00:00\n"
+        "Ruf an Empfänger 2 (1234567)\n"
+        "   0.000  Ergebnis: Funkruf wurde angenommen\n";
+    f.dir.Write(QStringLiteral("LETZTERRUF.TXT"), trace);
+    FakeHelp& help = f.help;
+    const std::unique_ptr<QObject> handler = InstallHelpKeyFor(f.state);
+    f.Open();
+
+    // A row of its own under the others, which keep their places; its access key is its own.
+    QPushButton* button = f.Button("cmdModemdialog");
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("&Modemdialog..."));
+    QCOMPARE(button->geometry(), QRect(TwipsToPixelsX(6240), TwipsToPixelsY(3840),
+                                       TwipsToPixelsX(1335), TwipsToPixelsY(375)));
+    QCOMPARE(f.Button("cmdHilfe")->geometry().topLeft(),
+             QPoint(TwipsToPixelsX(6240), TwipsToPixelsY(3360)));
+    QVERIFY(f.viewer->rect().contains(button->mapTo(f.viewer, button->rect().bottomRight())));
+    QStringList keys;
+    for (QPushButton* b : f.viewer->findChildren<QPushButton*>()) {
+        keys << b->text().section('&', 1).left(1).toLower();
+    }
+    for (QLabel* l : f.viewer->findChildren<QLabel*>()) {
+        if (l->text().contains('&')) {
+            keys << l->text().section('&', 1).left(1).toLower();
+        }
+    }
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    f.Button("cmdHilfe")->setFocus();
+    QTest::keyClick(f.Button("cmdHilfe"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_F1);
+    QCOMPARE(help.Topics, QList<int>{HelpModemDialogue});
+
+    auto windows = [&] { return f.viewer->findChildren<FrmModemdialog*>(); };
+    for (int time = 0; time < 2; ++time) {
+        if (accessKey) {
+            // An access key shows the button pressed for a moment, then clicks it.
+            QApplication::setActiveWindow(f.viewer);
+            QTest::keyClick(f.Grid(), Qt::Key_M, Qt::AltModifier);
+        } else {
+            f.Click("cmdModemdialog");
+        }
+        QTRY_COMPARE(windows().size(), 1);
+    }
+    // Asked for twice, it is there once, beside the still open log.
+    QTest::qWait(300);
+    QCOMPARE(windows().size(), 1);
+    QPointer<FrmModemdialog> window = windows().first();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(f.viewer->isVisible());
+    QCOMPARE(window->findChild<QPlainTextEdit*>("txtModemdialog")->toPlainText(),
+             QString::fromUtf8(trace));
+    // It goes with the log viewer.
+    f.Click("cmdAbbrechen");
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(f.dir.Read(QStringLiteral("LETZTERRUF.TXT")), trace);
 }
 
 QTEST_MAIN(TestFrmLogDat)

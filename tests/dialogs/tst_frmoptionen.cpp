@@ -1,19 +1,30 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "common/helpcontext.h"
 #include "common/programstate.h"
+#include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoptionen.h"
 #include "platform/help.h"
 #include "platform/profile.h"
 #include "storage/settings.h"
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
+#include "support/modalwindow.h"
+#include "support/modemsim.h"
+#include "support/pty.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -70,6 +81,14 @@ class OptionTest : public QObject {
     void helpButtonOpensTopic();
     void windowMovesByCaptionedFramesOnly_data();
     void windowMovesByCaptionedFramesOnly();
+    void modemInitRoundTrip_data();
+    void modemInitRoundTrip();
+    void modemInitLimit();
+    void portDialogChangesTheDevicesShown();
+    void modemTestUsesWhatTheDialogShows_data();
+    void modemTestUsesWhatTheDialogShows();
+    void modemTestCanBeStopped_data();
+    void modemTestCanBeStopped();
 
   private:
     void UseIni(const QByteArray& bytes);
@@ -129,7 +148,8 @@ void OptionTest::showsSettings() {
     QVERIFY(dlg->windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
 
-    QCOMPARE(Find<QComboBox>("cboCom")->currentText(), QStringLiteral("Com3"));
+    // Each COM port names its device: [Ports] where it says, /dev/ttyS<n-1> otherwise.
+    QCOMPARE(Find<QComboBox>("cboCom")->currentText(), QStringLiteral("Com3  (/dev/ttyACM0)"));
     QCOMPARE(Find<QComboBox>("cboBaud")->currentText(), QStringLiteral("9600"));
     QCOMPARE(Find<QComboBox>("cboDatenbits")->currentText(), QStringLiteral("7"));
     QCOMPARE(Find<QComboBox>("cboParität")->currentText(), QStringLiteral("gerade"));
@@ -141,6 +161,7 @@ void OptionTest::showsSettings() {
     QCOMPARE(Find<QLineEdit>("txtSCALLNummer")->text(), QStringLiteral("7654321"));
     QCOMPARE(Find<QLineEdit>("txtUmbNummer")->text(), QStringLiteral("01688"));
     QCOMPARE(Find<QLineEdit>("txtPauseUmb")->text(), QStringLiteral("40"));
+    QCOMPARE(Find<QLineEdit>("txtModeminit")->text(), QString());
 
     auto entries = [&](const char* name) {
         auto* list = Find<QComboBox>(name);
@@ -150,7 +171,8 @@ void OptionTest::showsSettings() {
         }
         return texts;
     };
-    QCOMPARE(entries("cboCom"), QStringList({"Com1", "Com2", "Com3", "Com4"}));
+    QCOMPARE(entries("cboCom"), QStringList({"Com1  (/dev/ttyS0)", "Com2  (/dev/ttyS1)",
+                                             "Com3  (/dev/ttyACM0)", "Com4  (/dev/ttyS3)"}));
     QCOMPARE(entries("cboBaud"), QStringList({"1200", "2400", "9600", "19200"}));
     QCOMPARE(entries("cboDatenbits"), QStringList({"6", "7", "8"}));
     QCOMPARE(entries("cboParität"),
@@ -171,6 +193,21 @@ void OptionTest::showsSettings() {
     QVERIFY(Find<QPushButton>("cmdOK")->isDefault());
     QCOMPARE(Find<QPushButton>("cmdAbbrechen")->text(), QStringLiteral("C&ancel"));
     QCOMPARE(Find<QPushButton>("cmdHilfe")->text(), QStringLiteral("&Hilfe"));
+    QCOMPARE(Find<QPushButton>("cmdAnschlüsse")->text(), QStringLiteral("A&nschlüsse..."));
+    QCOMPARE(Find<QPushButton>("cmdModemtest")->text(), QStringLiteral("&Modem testen"));
+    QCOMPARE(Find<QLabel>("lblModeminit")->text(), QStringLiteral("Modem-Initialisierun&g"));
+    // The new rows sit in the modem frame; the dialog grew to hold them.
+    QCOMPARE(Find<QLineEdit>("txtModeminit")->window(), dlg);
+    QVERIFY(
+        Find<QGroupBox>("fraModemeinstellungen")->isAncestorOf(Find<QLineEdit>("txtModeminit")));
+    QVERIFY(
+        Find<QGroupBox>("fraModemeinstellungen")->isAncestorOf(Find<QPushButton>("cmdModemtest")));
+    for (auto* element : dlg->findChildren<QWidget*>()) {
+        if (element->window() == dlg && element->isVisible()) {
+            const QRect place(element->mapTo(dlg, QPoint(0, 0)), element->size());
+            QVERIFY2(dlg->rect().contains(place), qPrintable(element->objectName()));
+        }
+    }
     QStringList notes;
     for (auto* label : dlg->findChildren<QLabel*>()) {
         notes << label->text();
@@ -276,7 +313,7 @@ void OptionTest::editedValuesAreWrittenTrimmed() {
     auto* com = Find<QComboBox>("cboCom");
     com->setFocus();
     QTest::keyClick(com, Qt::Key_End);
-    QCOMPARE(com->currentText(), QStringLiteral("Com4"));
+    QCOMPARE(com->currentText(), QStringLiteral("Com4  (/dev/ttyS3)"));
     auto* data = Find<QComboBox>("cboDatenbits");
     data->setFocus();
     QTest::keyClick(data, Qt::Key_Home);
@@ -400,7 +437,8 @@ void OptionTest::focusOrderAndHelpTopics() {
     const QList<QPair<QString, int>> expected = {
         {"cboCom", 1008},         {"cboBaud", 1008},      {"cboDatenbits", 1008},
         {"cboParität", 1008},     {"cboStopbits", 1008},  {"cboHandshake", 1008},
-        {"txtInitstring", 1005},  {"txtRufnummer", 1008}, {"txtPause", 1008},
+        {"txtInitstring", 1005},  {"txtModeminit", 1022}, {"cmdAnschlüsse", 1020},
+        {"cmdModemtest", 1021},   {"txtRufnummer", 1008}, {"txtPause", 1008},
         {"txtSCALLNummer", 1008}, {"txtUmbNummer", 1008}, {"txtPauseUmb", 1008},
         {"cmdOK", 1008},          {"cmdAbbrechen", 1008}, {"cmdHilfe", 1008},
         {"cboCom", 1008}};
@@ -423,6 +461,7 @@ void OptionTest::accessKeys_data() {
     QTest::newRow("S") << 'S' << "cboStopbits";
     QTest::newRow("E") << 'E' << "cboHandshake";
     QTest::newRow("I") << 'I' << "txtInitstring";
+    QTest::newRow("G") << 'G' << "txtModeminit";
     QTest::newRow("R") << 'R' << "txtRufnummer";
     QTest::newRow("U") << 'U' << "txtPause";
     QTest::newRow("L") << 'L' << "txtSCALLNummer";
@@ -443,9 +482,10 @@ void OptionTest::accessKeys() {
 
 void OptionTest::textBoxesSelectAllOnFocus() {
     UseIni(CustomIni);
+    state_->Settings.Modeminit = QStringLiteral("AT&F");  // a box with text to select
     OpenActive();
-    for (const char* name :
-         {"txtRufnummer", "txtPause", "txtSCALLNummer", "txtUmbNummer", "txtPauseUmb"}) {
+    for (const char* name : {"txtModeminit", "txtRufnummer", "txtPause", "txtSCALLNummer",
+                             "txtUmbNummer", "txtPauseUmb"}) {
         auto* box = Find<QLineEdit>(name);
         box->deselect();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
@@ -489,6 +529,252 @@ void OptionTest::windowMovesByCaptionedFramesOnly() {
     QTest::mouseMove(box, grip + QPoint(30, 20));
     QTest::mouseRelease(box, Qt::LeftButton, {}, grip + QPoint(30, 20));
     QCOMPARE(dlg_->pos() != before, moves);
+}
+
+void OptionTest::modemInitRoundTrip_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("typed");  // "-" leaves the box as it is
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("loaded");
+
+    const QByteArray windows = CustomIni;
+    QByteArray added = CustomIni;
+    added.replace("PauseUmb=40\r\n", "PauseUmb=40\r\nModeminit=AT&F&D2X4\r\n");
+    QByteArray stored = CustomIni;
+    stored.replace("PauseUmb=40\r\n", "PauseUmb=40\r\nModeminit=ATX3\r\n");
+    QByteArray emptied = stored;
+    emptied.replace("Modeminit=ATX3", "Modeminit=");
+    QByteArray changed = stored;
+    changed.replace("Modeminit=ATX3", "Modeminit=AT&F&D2X4");
+    // A Windows file stays as it was while no setup command is given.
+    QTest::newRow("absent, left empty") << windows << "-" << windows << "";
+    QTest::newRow("absent, only blanks typed") << windows << "   " << windows << "";
+    // A new key goes at the end of [Modem], trimmed.
+    QTest::newRow("absent, typed") << windows << "  AT&F&D2X4 " << added << "AT&F&D2X4";
+    QTest::newRow("stored, kept") << stored << "-" << stored << "ATX3";
+    QTest::newRow("stored, emptied") << stored << "" << emptied << "";
+    QTest::newRow("stored, changed") << stored << "AT&F&D2X4" << changed << "AT&F&D2X4";
+    QTest::newRow("stored empty, kept") << emptied << "-" << emptied << "";
+}
+
+void OptionTest::modemInitRoundTrip() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, loaded);
+    UseIni(before);
+    OpenActive();
+    auto* box = Find<QLineEdit>("txtModeminit");
+    QCOMPARE(box->text(), state_->Settings.Modeminit);
+    if (typed != "-") {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    }
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(dir_->Read(SettingsFileName), after);
+    QCOMPARE(state_->Settings.Modeminit, loaded);
+}
+
+void OptionTest::modemInitLimit() {
+    QVERIFY(!QFile::exists(state_->IniPath()));
+    OpenActive();
+    auto* box = Find<QLineEdit>("txtModeminit");
+    box->setFocus();
+    const QString typed = "AT&F&D2X4S0=0S7=60S11=70L0M0E1V1Q0&C1&K3+MS=V34";
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), typed.left(40));
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    // A first file: the twelve keys, then the setup command as the thirteenth, in [Modem].
+    QCOMPARE(KeyLines(dir_->Read(SettingsFileName)),
+             QStringList({"Port=2", "Baudrate=2400", "Datenbits=8", "Stopbits=1", "Paritaet=keine",
+                          "Handshake=kein", "Initstring=ATDT", "PauseRuf=27", "PauseUmb=32",
+                          "Modeminit=" + typed.left(40), "Rufnummer=01681", "UmbNummer=01680",
+                          "SCALLNr.=1234567"}));
+}
+
+void OptionTest::portDialogChangesTheDevicesShown() {
+    UseIni(CustomIni);
+    OpenActive();
+    auto* com = Find<QComboBox>("cboCom");
+    WhenModal portDialog("frmAnschlüsse", [](QDialog* ports) {
+        auto* list = ports->findChild<QComboBox*>("cboCom2");
+        QVERIFY(list != nullptr);
+        list->setFocus();
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), "/dev/ttyUSB7");
+        QTest::mouseClick(ports->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    QTest::keyClick(dlg_.get(), Qt::Key_N, Qt::AltModifier);
+    QTRY_VERIFY(portDialog.Ran());
+    QTRY_VERIFY(dlg_->findChild<QDialog*>("frmAnschlüsse") == nullptr);
+    // Stored at once; the settings dialog shows it, its own choice unchanged.
+    QCOMPARE(ReadIniValue(state_->IniPath(), "Ports", "COM2", "<missing>"),
+             QString("/dev/ttyUSB7"));
+    QCOMPARE(com->itemText(1), QStringLiteral("Com2  (/dev/ttyUSB7)"));
+    QCOMPARE(com->currentText(), QStringLiteral("Com3  (/dev/ttyACM0)"));
+    // The port dialog's OK stands even when the settings are not taken.
+    QTest::mouseClick(Find<QPushButton>("cmdAbbrechen"), Qt::LeftButton);
+    QByteArray expected = CustomIni;
+    expected.replace("COM3=/dev/ttyACM0\r\n", "COM3=/dev/ttyACM0\r\nCOM2=/dev/ttyUSB7\r\n");
+    QCOMPARE(dir_->Read(SettingsFileName), expected);
+}
+
+void OptionTest::modemTestUsesWhatTheDialogShows_data() {
+    QTest::addColumn<QString>("device");  // "sim", "sim silent", "missing", "no permission"
+    QTest::addColumn<QString>("diagnosis");
+    QTest::addColumn<QString>("dialogue");
+    QTest::newRow("modem present") << "sim"
+                                   << "Das Modem ist bereit. Es meldet sich mit:\nmodemsim"
+                                   << "> AT\nAT\nOK\n> ATI\nATI\nmodemsim\nOK\n";
+    QTest::newRow("silent modem") << "sim silent"
+                                  << "Das Modem antwortet nicht. Prüfen Sie die Baudrate, das "
+                                     "Kabel und ob das Modem eingeschaltet ist."
+                                  << "> AT\n";
+    QTest::newRow("missing device") << "missing"
+                                    << "Das Gerät %1 gibt es nicht. Ist das Modem angeschlossen "
+                                       "und eingeschaltet?"
+                                    << "";
+    QTest::newRow("no permission") << "no permission"
+                                   << "Sie dürfen das Gerät %1 nicht benutzen."
+                                   << "";
+}
+
+// The test tries Com2 at 9600 baud as chosen in the dialog, though Com3 and 2400 are stored.
+void OptionTest::modemTestUsesWhatTheDialogShows() {
+    QFETCH(QString, device);
+    QFETCH(QString, diagnosis);
+    QFETCH(QString, dialogue);
+    if (device == "no permission" && ::geteuid() == 0) {
+        QSKIP("root opens a device whatever its permissions say");
+    }
+    ModemSim sim(device == "sim silent" ? QStringList{"--silent"} : QStringList{});
+    PseudoTerminal pty;
+    QString path;
+    if (device.startsWith("sim")) {
+        QVERIFY(sim.Start());
+        path = sim.Device();
+    } else if (device == "missing") {
+        path = dir_->File("ttyACM0");
+    } else {
+        QVERIFY(pty.IsOk());
+        QVERIFY(::chmod(QFile::encodeName(pty.SlavePath()).constData(), 0) == 0);
+        path = pty.SlavePath();
+    }
+    diagnosis.replace("%1", path);
+    const QByteArray ini =
+        "[Modem]\r\nPort=3\r\nBaudrate=2400\r\n[Ports]\r\nCOM2=" + path.toLocal8Bit() +
+        "\r\nCOM3=" + dir_->File("ttyGone").toLocal8Bit() + "\r\n";
+    UseIni(ini);
+    OpenActive();
+    auto* com = Find<QComboBox>("cboCom");
+    com->setFocus();
+    QTest::keyClick(com, Qt::Key_Up);
+    QCOMPARE(com->currentText(), "Com2  (" + path + ")");
+    auto* baud = Find<QComboBox>("cboBaud");
+    baud->setFocus();
+    QTest::keyClick(baud, Qt::Key_Down);
+    QCOMPARE(baud->currentText(), QStringLiteral("9600"));
+
+    QString shownDevice, shownDiagnosis, shownDialogue, caption;
+    bool readOnly = false;
+    WhenModal test(
+        "frmModemtest",
+        [&](QDialog* window) {
+            shownDevice = window->findChild<QLabel*>("lblGerät")->text();
+            shownDiagnosis = window->findChild<QLabel*>("lblErgebnis")->text();
+            auto* box = window->findChild<QPlainTextEdit*>("txtDialog");
+            shownDialogue = box->toPlainText();
+            readOnly = box->isReadOnly() &&
+                       box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+            auto* close = window->findChild<QPushButton*>("cmdSchließen");
+            caption = close->text();
+            QTest::mouseClick(close, Qt::LeftButton);
+        },
+        [](QDialog* window) {
+            return !static_cast<FrmModemtest*>(window)->IsRunning() &&
+                   static_cast<FrmModemtest*>(window)->findChild<QLabel*>("lblErgebnis")->text() !=
+                       "Das Modem wird getestet...";
+        });
+    QTest::mouseClick(Find<QPushButton>("cmdModemtest"), Qt::LeftButton);
+    QVERIFY(test.Ran());
+    QVERIFY2(shownDevice.startsWith("Com2: " + path + "\n9600 Baud, 8 Datenbits, Parität keine"),
+             qPrintable(shownDevice));
+    QVERIFY2(shownDiagnosis.startsWith(diagnosis), qPrintable(shownDiagnosis));
+    QCOMPARE(shownDialogue, dialogue);
+    QVERIFY(readOnly);
+    QCOMPARE(caption, QStringLiteral("&Schließen"));
+    // Back in the settings dialog, nothing saved by the test.
+    QVERIFY(dlg_->isVisible());
+    QCOMPARE(dir_->Read(SettingsFileName), ini);
+    if (device.startsWith("sim")) {
+        QVERIFY(sim.WaitForEvent("port", 2));
+        QCOMPARE(sim.Events("port").last().value("state").toString(), QString("closed"));
+    }
+}
+
+void OptionTest::modemTestCanBeStopped_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Abbrechen") << "button";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("window manager") << "close";
+}
+
+void OptionTest::modemTestCanBeStopped() {
+    QFETCH(QString, how);
+    ModemSim sim({"--silent"});
+    QVERIFY(sim.Start());
+    sim.WriteIni(dir_->Path(), 2);
+    state_->Settings = LoadSettings(state_->IniPath());
+    OpenActive();
+    QString caption;
+    QPointer<QDialog> window;
+    std::optional<ModemTestOutcome> outcome;
+    WhenModal running(
+        "frmModemtest",
+        [&](QDialog* test) {
+            window = test;
+            QObject::connect(test, &QDialog::finished, test, [&, test] {
+                outcome = static_cast<FrmModemtest*>(test)->Result().Outcome;
+            });
+            auto* button = test->findChild<QPushButton*>("cmdSchließen");
+            caption = button->text();
+            if (how == "button") {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (how == "escape") {
+                QTest::keyClick(test, Qt::Key_Escape);
+            } else {
+                test->close();
+            }
+        },
+        [](QDialog* test) { return static_cast<FrmModemtest*>(test)->IsRunning(); });
+    QString after;
+    WhenModal stopped(
+        "frmModemtest",
+        [&](QDialog* test) {
+            after = test->findChild<QLabel*>("lblErgebnis")->text();
+            test->findChild<QPushButton*>("cmdSchließen")->click();
+        },
+        [&](QDialog* test) {
+            return running.Ran() && !static_cast<FrmModemtest*>(test)->IsRunning();
+        });
+    QTest::keyClick(dlg_.get(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(running.Ran());
+    QCOMPARE(caption, QStringLiteral("Abbre&chen"));
+    // The button stops the test and leaves its window open; the other ways close it as well.
+    QTRY_VERIFY(window == nullptr || !window->isVisible());
+    QCOMPARE(stopped.Ran(), how == "button");
+    // Stopped, not run into the silence.
+    QCOMPARE(outcome, std::optional(ModemTestOutcome::Cancelled));
+    if (how == "button") {
+        QCOMPARE(after, QStringLiteral("Der Test wurde abgebrochen."));
+    }
+    QVERIFY(dlg_->isVisible());
+    QVERIFY(sim.WaitForEvent("port", 2));
+    QCOMPARE(sim.Events("port").last().value("state").toString(), QString("closed"));
+    QCOMPARE(sim.Commands(), QStringList{"AT"});
 }
 
 QTEST_MAIN(OptionTest)

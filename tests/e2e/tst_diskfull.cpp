@@ -265,7 +265,13 @@ void DiskFullTest::writesFail() {
     QCOMPARE(page.status, 0);
     QCOMPARE(sim.Commands(),
              (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT112#;", "ATH0"}));
-    QCOMPARE(Snapshot(dir), before);
+    // The trace of the modem dialogue may fit where the log record did not; the data files are
+    // as they were.
+    QMap<QString, QByteArray> after = Snapshot(dir);
+    if (!before.contains("LETZTERRUF.TXT")) {
+        after.remove("LETZTERRUF.TXT");
+    }
+    QCOMPARE(after, before);
 
     if (condition == "unwritable") {
         QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0700) == 0);

@@ -94,7 +94,8 @@ void WindowsFilesTest::pageFromCopiedDirectory() {
     }
     home.Write(iniName, ini);
     home.Write(bookName, Book);
-    QStringList expectedFiles{iniName, bookName, loggedTo};
+    // Beside the three files only the trace of the call's modem dialogue appears.
+    QStringList expectedFiles{iniName, bookName, loggedTo, "LETZTERRUF.TXT"};
     QByteArray logBefore;
     if (!logName.isEmpty()) {
         home.Write(logName, OldRecord);

@@ -1,6 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <functional>
 #include <thread>
@@ -99,6 +103,10 @@ class SerialPortTest : public QObject {
     void vanishedDeviceClosesAtOnce();
     void floodingDeviceIsHeldBackNotLost();
     void vanishedDeviceClosesThePort();
+    void closingHangsUp_data();
+    void closingHangsUp();
+    void openFailures_data();
+    void openFailures();
 
   private:
     QString Ini() const { return dir_->File("Rufblitz.INI"); }
@@ -530,6 +538,118 @@ void SerialPortTest::vanishedDeviceClosesThePort() {
     QVERIFY2(passes < 40, qPrintable(QString::number(passes)));
     QVERIFY(!port.IsOpen());
     port.Close();
+}
+
+void SerialPortTest::closingHangsUp_data() {
+    QTest::addColumn<bool>("deviceHasHupcl");
+    QTest::addColumn<speed_t>("deviceSpeed");
+    // A pseudo-terminal starts without HUPCL, as a UART does after "stty -hupcl".
+    QTest::newRow("device without HUPCL") << false << speed_t(B38400);
+    QTest::newRow("device with HUPCL") << true << speed_t(B1200);
+}
+
+// HUPCL is what makes the kernel drop DTR at the last close of a port, and a modem set to follow
+// DTR (&D2) hang up: also when the program dies in the middle of a call.
+void SerialPortTest::closingHangsUp() {
+    QFETCH(bool, deviceHasHupcl);
+    QFETCH(speed_t, deviceSpeed);
+    termios tio;
+    if (deviceHasHupcl) {
+        // As the device's driver or an earlier program left it.
+        const int fd = ::open(QFile::encodeName(pty_->SlavePath()).constData(),
+                              O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        QVERIFY(::tcgetattr(fd, &tio) == 0);
+        tio.c_cflag |= HUPCL;
+        cfsetspeed(&tio, B1200);
+        QVERIFY(::tcsetattr(fd, TCSANOW, &tio) == 0);
+        ::close(fd);
+    }
+    QVERIFY(pty_->LineSettings(&tio));
+    QCOMPARE((tio.c_cflag & HUPCL) != 0, deviceHasHupcl);
+    QCOMPARE(cfgetospeed(&tio), deviceSpeed);
+
+    QtSerialPort port(Ini());
+    QVERIFY(port.SetCommPort(2));
+    QVERIFY(port.SetSettings("9600,E,7,1"));
+    port.SetHandshaking(3);
+    QCOMPARE(port.Open(), OpenResult::Opened);
+    // Open: HUPCL among Qt's own settings, which are all still there.
+    QVERIFY(pty_->LineSettings(&tio));
+    QCOMPARE(tio.c_cflag & HUPCL, tcflag_t(HUPCL));
+    QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+    QCOMPARE(uint(tio.c_cflag & (CLOCAL | CREAD | CRTSCTS)), uint(CLOCAL | CREAD | CRTSCTS));
+    QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), uint(IXON | IXOFF));
+    QCOMPARE(uint(tio.c_lflag & (ICANON | ECHO)), 0u);
+    QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
+    port.Write("AT\r");
+    QCOMPARE(pty_->Read(3), QByteArray("AT\r"));
+
+    // Closed: the device has its own settings back, and the close itself ran with HUPCL.
+    port.Close();
+    QVERIFY(pty_->LineSettings(&tio));
+    QCOMPARE(tio.c_cflag & HUPCL, tcflag_t(HUPCL));
+    QCOMPARE(cfgetospeed(&tio), deviceSpeed);
+    QCOMPARE(uint(tio.c_cflag & CRTSCTS), 0u);
+
+    // A pseudo-terminal takes HUPCL and is not hung up for good by it: it opens and talks again.
+    QCOMPARE(port.Open(), OpenResult::Opened);
+    port.Write("ATZ\r");
+    QCOMPARE(pty_->Read(4), QByteArray("ATZ\r"));
+    pty_->Write("OK\r\n");
+    QCOMPARE(ReadFor(port, 4), QString("OK\r\n"));
+}
+
+void SerialPortTest::openFailures_data() {
+    QTest::addColumn<QString>("device");  // in the temp dir, or "pty"
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("failure");
+    const int unavailable = int(OpenResult::DeviceUnavailable);
+    QTest::newRow("opens") << "pty" << int(OpenResult::Opened) << int(OpenFailure::None);
+    QTest::newRow("missing") << "ttyGone" << unavailable << int(OpenFailure::Missing);
+    QTest::newRow("stale stable name") << "by-id-link" << unavailable << int(OpenFailure::Missing);
+    QTest::newRow("in use") << "pty in use" << unavailable << int(OpenFailure::InUse);
+    QTest::newRow("no permission")
+        << "pty mode 000" << unavailable << int(OpenFailure::NotPermitted);
+    QTest::newRow("no terminal") << "notatty" << int(OpenResult::Failed) << int(OpenFailure::Other);
+}
+
+void SerialPortTest::openFailures() {
+    QFETCH(QString, device);
+    QFETCH(int, result);
+    QFETCH(int, failure);
+    QString path = pty_->SlavePath();
+    QtSerialPort other(Ini());
+    if (device == "pty in use") {
+        QVERIFY(other.SetCommPort(2));
+        QCOMPARE(other.Open(), OpenResult::Opened);
+    } else if (device == "pty mode 000") {
+        if (::geteuid() == 0) {
+            QSKIP("root opens a device whatever its permissions say");
+        }
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+    } else if (device == "by-id-link") {
+        path = dir_->File("usb-Modem-if00");
+        QVERIFY(QFile::link(dir_->File("ttyACM9"), path));
+    } else if (device == "notatty") {
+        path = dir_->File("notatty");
+        dir_->Write("notatty", "x");
+    } else if (device != "pty") {
+        path = dir_->File(device);
+    }
+    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + path.toLocal8Bit() + "\r\n");
+
+    QtSerialPort port(Ini());
+    QVERIFY(port.SetCommPort(2));
+    QCOMPARE(int(port.Open()), result);
+    QCOMPARE(int(port.LastOpenFailure()), failure);
+    QCOMPARE(port.IsOpen(), result == int(OpenResult::Opened));
+    // A later success forgets the failure.
+    if (device == "pty in use") {
+        other.Close();
+        QCOMPARE(port.Open(), OpenResult::Opened);
+        QCOMPARE(port.LastOpenFailure(), OpenFailure::None);
+    }
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)

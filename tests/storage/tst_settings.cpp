@@ -30,7 +30,7 @@ Settings Defaults() {
 Settings Stale() {
     Settings s;
     s.Port = s.Baudrate = s.Datenbits = s.Stopbits = s.Paritaet = s.Handshake = s.Initstring =
-        s.Rufnummer = s.UmbNummer = s.SCALLNr = "alt";
+        s.Rufnummer = s.UmbNummer = s.SCALLNr = s.Modeminit = "alt";
     s.PauseRuf = s.PauseUmb = -1;
     return s;
 }
@@ -46,6 +46,8 @@ class SettingsTest : public QObject {
     void emptyValueStaysEmpty();
     void pauseValues_data();
     void pauseValues();
+    void modemInit_data();
+    void modemInit();
 };
 
 void SettingsTest::missingFileGivesDefaults() {
@@ -125,6 +127,35 @@ void SettingsTest::pauseValues() {
     const Settings s = LoadSettings(dir.File(SettingsFileName));
     QCOMPARE(int(s.PauseRuf), valid ? value : 27);
     QCOMPARE(int(s.PauseUmb), valid ? value : 32);
+}
+
+// The setup command is a key of [Modem] the Windows program does not know: read like the others,
+// and "" (no command) when it is missing.
+void SettingsTest::modemInit_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("absent") << QByteArray("[Modem]\r\nPort=2\r\n") << "";
+    QTest::newRow("plain") << QByteArray("[Modem]\r\nModeminit=AT&F&D2X4\r\n") << "AT&F&D2X4";
+    QTest::newRow("blanks and quotes")
+        << QByteArray("[Modem]\r\n Modeminit = \"AT S7=60\" \r\n") << "AT S7=60";
+    QTest::newRow("other case") << QByteArray("[modem]\r\nMODEMINIT=ATX3\r\n") << "ATX3";
+    QTest::newRow("other section") << QByteArray("[SCALL]\r\nModeminit=ATX3\r\n") << "";
+    QTest::newRow("empty") << QByteArray("[Modem]\r\nModeminit=\r\n") << "";
+    QTest::newRow("Windows-1252") << QByteArray("[Modem]\r\nModeminit=AT\xA7\r\n") << "AT§";
+    QTest::newRow("cut at 254") << "[Modem]\r\nModeminit=" + QByteArray(300, 'X') + "\r\n"
+                                << QString(254, 'X');
+}
+
+void SettingsTest::modemInit() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    TempProgramDir dir;
+    dir.Write(SettingsFileName, file);
+    Settings expected = Defaults();
+    expected.Modeminit = value;
+    Settings s = Stale();
+    LoadSettings(dir.File(SettingsFileName), s);
+    QCOMPARE(s, expected);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

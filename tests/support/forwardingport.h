@@ -20,6 +20,7 @@ class ForwardingPort final : public SerialPort {
     bool IsOpen() const override { return target_.IsOpen(); }
     void Write(const QString& text) override { target_.Write(text); }
     QString ReadAll() override { return target_.ReadAll(); }
+    OpenFailure LastOpenFailure() const override { return target_.LastOpenFailure(); }
 
   private:
     SerialPort& target_;

@@ -535,6 +535,12 @@ void FrmSendenTest::controlCharactersNeverReachTheModem_data() {
     QTest::newRow("Initstring") << "Initstring"
                                 << "ATX4\003DT" << false
                                 << "Der Initstring der Grundeinstellungen" + tail;
+    QTest::newRow("Modeminit") << "Modeminit"
+                               << "AT+FCLASS=1\rATS0=1" << false
+                               << "Die Modem-Initialisierung der Grundeinstellungen" + tail;
+    QTest::newRow("Modeminit, re-registration")
+        << "Modeminit"
+        << "AT\x1b" << true << "Die Modem-Initialisierung der Grundeinstellungen" + tail;
     QTest::newRow("Rufnummer") << "Rufnummer"
                                << "0168\1771" << false
                                << "Die SCALL-Rufnummer der Grundeinstellungen" + tail;
@@ -563,6 +569,7 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
         {"number", [&] { main_->Number->setText(text); }},
         {"message", [&] { main_->Message->setText(text); }},
         {"Initstring", [&] { s.Initstring = text; }},
+        {"Modeminit", [&] { s.Modeminit = text; }},
         {"Rufnummer", [&] { s.Rufnummer = text; }},
         {"UmbNummer", [&] { s.UmbNummer = text; }},
         {"own", [&] { inputs_.OwnNumber = text; }},

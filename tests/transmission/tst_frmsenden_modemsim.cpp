@@ -26,6 +26,15 @@ QByteArray Field(const QString& text, int width) {
     return FixedField(text.toLatin1(), width);
 }
 
+// The trace's lines without their time stamps; the header's two lines as they are.
+QStringList TraceLines(const QByteArray& trace) {
+    QStringList lines = QString::fromUtf8(trace).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        lines[i] = lines[i].mid(10);
+    }
+    return lines;
+}
+
 QString Tones(const ModemSim& sim) {
     QString digits;
     for (const QJsonObject& e : sim.Events("tone")) {
@@ -126,6 +135,18 @@ void FrmSendenModemSimTest::page() {
     // The port is given back at the end of every call: the simulator sees it closed.
     QVERIFY(sim.WaitForEvent("port", 2));
     QCOMPARE(sim.Events("port").last().value("state").toString(), QStringLiteral("closed"));
+
+    // The trace holds what went over the line: every command, its echo and the replies.
+    const QStringList trace = TraceLines(dir_->Read("LETZTERRUF.TXT"));
+    QCOMPARE(trace.value(1), QStringLiteral("Ruf an Anna Muster (1234567)"));
+    for (const QString& command : commands) {
+        QVERIFY2(trace.contains("> " + command), qPrintable(command));
+        QVERIFY2(trace.contains("< " + command), qPrintable(command));
+    }
+    QVERIFY(trace.contains(QStringLiteral("< OK")));
+    QVERIFY(trace.contains(QStringLiteral("< BUSY")) == (result != Accepted));
+    QCOMPARE(trace.value(trace.size() - 2), "Ergebnis: " + result);
+    QCOMPARE(trace.last(), QString());
 }
 
 void FrmSendenModemSimTest::reRegistration() {
@@ -146,6 +167,18 @@ void FrmSendenModemSimTest::reRegistration() {
     const QByteArray log = dir_->Read("LOG.DAT");
     CheckRecord(log, "7654321", Accepted, "Umb. in 12345");
     QVERIFY(!log.contains("9876"));
+
+    // The modem got the password and echoed it; the trace masks it in both.
+    QVERIFY(sim.Received().contains("ATDT9876#;"));
+    const QByteArray bytes = dir_->Read("LETZTERRUF.TXT");
+    QVERIFY(!bytes.contains("9876"));
+    const QStringList trace = TraceLines(bytes);
+    const qsizetype sent = trace.indexOf(QStringLiteral("Legitimation senden"));
+    QVERIFY(sent > 0);
+    QCOMPARE(trace.mid(sent, 4),
+             (QStringList{"Legitimation senden", "> ATDT****#;", "< ATDT****#;", "< OK"}));
+    QVERIFY(trace.contains(QStringLiteral("< ATDT12345#;")));
+    QCOMPARE(trace.value(trace.size() - 2), "Ergebnis: " + Accepted);
 }
 
 QTEST_MAIN(FrmSendenModemSimTest)

@@ -1,0 +1,142 @@
+#include "dialogs/frmmodemtest.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/elements.h"
+#include "common/helpcontext.h"
+#include "common/programstate.h"
+#include "common/twips.h"
+#include "common/windowdrag.h"
+#include "platform/serialport.h"
+
+namespace rufblitz {
+
+namespace {
+
+const QString CancelCaption = QStringLiteral("Abbre&chen");
+const QString CloseCaption = QStringLiteral("&Schließen");
+
+}  // namespace
+
+FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QString& device,
+                           QWidget* parent)
+    : QDialog(parent), state_(state), line_(line), device_(device) {
+    setObjectName(QStringLiteral("frmModemtest"));
+    MakeToolWindow(this);
+    ResizeTwips(this, 5460, 4710);
+
+    QGroupBox* frame =
+        MakeFrame3D(this, QStringLiteral("fraModemtest"), QStringLiteral("Modem testen"));
+    PlaceTwips(frame, 60, 60, 5340, 4590);
+    EnableWindowDrag(frame);
+
+    deviceLabel_ = AddLabel(frame, QStringLiteral("lblGerät"), QString(), 150, 270, 5040, 450);
+    deviceLabel_->setTextFormat(Qt::PlainText);
+    deviceLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    deviceLabel_->setText(QStringLiteral("Com%1: %2\n%3 Baud, %4 Datenbits, Parität %5, Stopbits "
+                                         "%6, Handshake %7")
+                              .arg(line_.Port, device_, line_.Baudrate, line_.Datenbits,
+                                   line_.Paritaet, line_.Stopbits, line_.Handshake));
+
+    dialogueBox_ = new QPlainTextEdit(frame);
+    dialogueBox_->setObjectName(QStringLiteral("txtDialog"));
+    dialogueBox_->setReadOnly(true);
+    dialogueBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    dialogueBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PlaceTwips(dialogueBox_, 150, 780, 5040, 1620);
+    SetHelpContext(dialogueBox_, HelpModemTest);
+
+    // Plain text: a device path is shown as it is, never read as markup. Selectable, so that a
+    // command it names can be copied.
+    diagnosisLabel_ =
+        AddLabel(frame, QStringLiteral("lblErgebnis"), QString(), 150, 2490, 5040, 1530);
+    diagnosisLabel_->setTextFormat(Qt::PlainText);
+    diagnosisLabel_->setWordWrap(true);
+    diagnosisLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    diagnosisLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+    ApplyDarkBlueText(diagnosisLabel_);
+
+    closeButton_ = AddButton(frame, QStringLiteral("cmdSchließen"), CloseCaption, 2640, 4110, 1200,
+                             360, HelpModemTest);
+    helpButton_ = AddButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 3990, 4110,
+                            1200, 360, HelpModemTest);
+    closeButton_->setDefault(true);
+    connect(closeButton_, &QPushButton::clicked, this, &FrmModemtest::CloseOrCancel);
+    connect(helpButton_, &QPushButton::clicked, this, &FrmModemtest::ShowHelp);
+    setTabOrder(closeButton_, helpButton_);
+    setTabOrder(helpButton_, dialogueBox_);
+
+    if (state_.NewSerialPort) {
+        port_ = state_.NewSerialPort();
+    }
+    if (!port_) {
+        port_ = std::make_unique<QtSerialPort>(state_.IniPath());
+    }
+    test_ = std::make_unique<ModemTest>(state_, *port_);
+    connect(test_.get(), &ModemTest::DialogueChanged, dialogueBox_, &QPlainTextEdit::setPlainText);
+
+    // The test starts from the window's own event loop, as soon as it is shown and idle.
+    startTimer_ = new QTimer(this);
+    startTimer_->setSingleShot(true);
+    startTimer_->setInterval(1);
+    connect(startTimer_, &QTimer::timeout, this, &FrmModemtest::StartTest);
+
+    CentreWindow(this);
+    closeButton_->setFocus();
+}
+
+FrmModemtest::~FrmModemtest() = default;
+
+void FrmModemtest::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        startTimer_->start();
+    }
+}
+
+void FrmModemtest::StartTest() {
+    running_ = true;
+    closeButton_->setText(CancelCaption);
+    diagnosisLabel_->setText(QStringLiteral("Das Modem wird getestet..."));
+    result_ = test_->Run(line_, device_);
+    running_ = false;
+    closeButton_->setText(CloseCaption);
+    diagnosisLabel_->setText(result_.Diagnosis);
+    if (closeWhenDone_) {
+        QDialog::done(QDialog::Rejected);
+    }
+}
+
+void FrmModemtest::CloseOrCancel() {
+    if (running_) {
+        test_->Cancel();
+        return;
+    }
+    accept();
+}
+
+void FrmModemtest::done(int result) {
+    // The test runs inside this window's event handling; the window must outlive it.
+    if (running_) {
+        closeWhenDone_ = true;
+        test_->Cancel();
+        return;
+    }
+    startTimer_->stop();
+    QDialog::done(result);
+}
+
+void FrmModemtest::ShowHelp() {
+    ShowHelpTopic(state_, this, HelpModemTest);
+}
+
+}  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_frmmodemtest.cpp"

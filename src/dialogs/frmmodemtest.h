@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "storage/settings.h"
+#include "transmission/modemtest.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace rufblitz {
+
+struct ProgramState;
+class SerialPort;
+
+// The window frmModemtest, shown modally by the settings dialog: it tries the modem with the
+// line settings `line` as soon as it is on the screen, shows the modem's replies (read-only,
+// to copy) and then what they mean. While the test runs, every way of closing the window
+// stops the test first.
+class FrmModemtest : public QDialog {
+    Q_OBJECT
+  public:
+    FrmModemtest(ProgramState& state, const Settings& line, const QString& device,
+                 QWidget* parent = nullptr);
+    ~FrmModemtest() override;
+
+    bool IsRunning() const { return running_; }
+    const ModemTestResult& Result() const { return result_; }
+
+    void done(int result) override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void StartTest();
+    void CloseOrCancel();
+    void ShowHelp();
+
+    ProgramState& state_;
+    Settings line_;
+    QString device_;
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<ModemTest> test_;
+    ModemTestResult result_;
+
+    QLabel* deviceLabel_ = nullptr;          // lblGerät
+    QPlainTextEdit* dialogueBox_ = nullptr;  // txtDialog
+    QLabel* diagnosisLabel_ = nullptr;       // lblErgebnis
+    QPushButton* closeButton_ = nullptr;     // cmdSchließen
+    QPushButton* helpButton_ = nullptr;      // cmdHilfe
+    QTimer* startTimer_ = nullptr;
+
+    bool started_ = false;
+    bool running_ = false;
+    bool closeWhenDone_ = false;
+};
+
+}  // namespace rufblitz

@@ -1,0 +1,272 @@
+#include "transmission/modemtest.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "common/programstate.h"
+#include "platform/serialport.h"
+#include "storage/settings.h"
+#include "transmission/portsetup.h"
+
+namespace rufblitz {
+
+namespace {
+
+// A line longer than this is no modem reply; what is kept of it is enough to show.
+constexpr int MaxLineChars = 256;
+// What the window shows of a flood of bytes.
+constexpr int MaxShownChars = 8192;
+
+// Control characters as codes, so that garbage from a wrong baud rate shows as what it is.
+QString Printable(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            out += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// `word` as one word for a shell command: the user copies the command into a terminal.
+QString ShellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]*\\$?$"));
+    if (plain.match(word).hasMatch()) {
+        return word;
+    }
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString CurrentUserName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) {
+        return QString::fromLocal8Bit(pw->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+}
+
+QString NotPermittedText(const QString& device, const QString& userName) {
+    return QStringLiteral(
+               "Sie dürfen das Gerät %1 nicht benutzen. Unter Linux dürfen das nur "
+               "Mitglieder der Gruppe dialout. Nehmen Sie sich mit dem Befehl\n"
+               "    sudo adduser %2 dialout\n"
+               "in die Gruppe auf, melden Sie sich danach ab und wieder an und "
+               "versuchen Sie es noch einmal.")
+        // Without a name the shell puts in the user's own.
+        .arg(device, userName.isEmpty() ? QStringLiteral("$USER") : ShellWord(userName));
+}
+
+ModemTest::ModemTest(ProgramState& state, SerialPort& port, QObject* parent)
+    : QObject(parent), state_(state), port_(port) {}
+
+ModemTest::~ModemTest() = default;
+
+void ModemTest::Cancel() {
+    cancelled_ = true;
+}
+
+QString ModemTest::Dialogue() const {
+    if (shownCut_ || line_.isEmpty()) {
+        return shown_;
+    }
+    return shown_ + Printable(line_);
+}
+
+bool ModemTest::ConfigurePort(const Settings& line) {
+    return rufblitz::ConfigurePort(port_, line).has_value();
+}
+
+ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
+    cancelled_ = false;
+    shown_.clear();
+    shownCut_ = false;
+    line_.clear();
+    emit DialogueChanged(Dialogue());
+
+    if (!ConfigurePort(line)) {
+        return Finish(ModemTestOutcome::SettingsIncomplete,
+                      QStringLiteral("Wählen Sie zuerst Com-Port, Baudrate, Datenbits, Parität "
+                                     "und Stopbits aus!"));
+    }
+    if (port_.Open() != OpenResult::Opened) {
+        switch (port_.LastOpenFailure()) {
+            case OpenFailure::Missing:
+                return Finish(ModemTestOutcome::DeviceMissing,
+                              QStringLiteral("Das Gerät %1 gibt es nicht. Ist das Modem "
+                                             "angeschlossen und eingeschaltet?")
+                                  .arg(device));
+            case OpenFailure::InUse:
+                return Finish(ModemTestOutcome::DeviceInUse,
+                              QStringLiteral("Das Gerät %1 wird gerade von einem anderen "
+                                             "Programm benutzt. Beenden Sie das andere Programm "
+                                             "und versuchen Sie es noch einmal.")
+                                  .arg(device));
+            case OpenFailure::NotPermitted:
+                return Finish(ModemTestOutcome::NotPermitted,
+                              NotPermittedText(device, CurrentUserName()));
+            case OpenFailure::None:
+            case OpenFailure::Other:
+                break;
+        }
+        return Finish(ModemTestOutcome::OpenFailed,
+                      QStringLiteral("Das Gerät %1 lässt sich nicht als serieller Anschluss "
+                                     "öffnen. Prüfen Sie unter \"Anschlüsse...\", ob der Pfad "
+                                     "stimmt.")
+                          .arg(device));
+    }
+
+    const QString vanished = QStringLiteral(
+                                 "Die Verbindung zum Gerät %1 ist abgerissen. Ist "
+                                 "das Modem noch angeschlossen und eingeschaltet?")
+                                 .arg(device);
+    const QString cancelled = QStringLiteral("Der Test wurde abgebrochen.");
+    switch (Exchange(QStringLiteral("AT"))) {
+        case Reply::Ok:
+            break;
+        case Reply::Error:
+            return Finish(ModemTestOutcome::NoOk,
+                          QStringLiteral("Das Modem antwortet auf AT mit ERROR. Schalten Sie es "
+                                         "aus und wieder ein und versuchen Sie es noch einmal."));
+        case Reply::Other:
+            return Finish(ModemTestOutcome::NoOk,
+                          QStringLiteral("Vom Gerät kommt eine Antwort, aber kein OK. Stimmen "
+                                         "Baudrate, Datenbits und Parität, und ist dort wirklich "
+                                         "ein Modem angeschlossen?"));
+        case Reply::None:
+            return Finish(ModemTestOutcome::Silent,
+                          QStringLiteral("Das Modem antwortet nicht. Prüfen Sie die Baudrate, "
+                                         "das Kabel und ob das Modem eingeschaltet ist."));
+        case Reply::Vanished:
+            return Finish(ModemTestOutcome::Vanished, vanished);
+        case Reply::Cancelled:
+            return Finish(ModemTestOutcome::Cancelled, cancelled);
+    }
+
+    const Reply identified = Exchange(QStringLiteral("ATI"));
+    if (identified == Reply::Vanished) {
+        return Finish(ModemTestOutcome::Vanished, vanished);
+    }
+    if (identified == Reply::Cancelled) {
+        return Finish(ModemTestOutcome::Cancelled, cancelled);
+    }
+    QStringList answer;
+    for (const QString& reply : lines_) {
+        // The echo and the final OK are no part of the answer.
+        if (reply.trimmed().compare(QLatin1String("ATI"), Qt::CaseInsensitive) != 0 &&
+            reply.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0) {
+            answer << Printable(reply.trimmed());
+        }
+    }
+    const QString identification =
+        identified == Reply::Ok ? answer.join(QLatin1Char('\n')) : QString();
+    ModemTestResult result = Finish(
+        ModemTestOutcome::Ready,
+        identification.isEmpty()
+            ? QStringLiteral("Das Modem ist bereit: es antwortet auf AT mit OK. Auf ATI gibt es "
+                             "keine Auskunft.")
+            : QStringLiteral("Das Modem ist bereit. Es meldet sich mit:\n") + identification);
+    result.Identification = identification;
+    return result;
+}
+
+ModemTestResult ModemTest::Finish(ModemTestOutcome outcome, const QString& diagnosis) {
+    if (port_.IsOpen()) {
+        port_.Close();
+    }
+    ModemTestResult result;
+    result.Outcome = outcome;
+    result.Diagnosis = diagnosis;
+    return result;
+}
+
+ModemTest::Reply ModemTest::Exchange(const QString& command) {
+    line_.clear();
+    lines_.clear();
+    received_ = false;
+    sawOk_ = false;
+    sawError_ = false;
+    Show(QStringLiteral("> ") + command + QLatin1Char('\n'));
+    emit DialogueChanged(Dialogue());
+    port_.Write(command + QLatin1Char('\r'));
+
+    const qint64 start = state_.clock->MonotonicMs();
+    for (;;) {
+        const QString text = port_.ReadAll();
+        if (!text.isEmpty()) {
+            received_ = true;
+            Take(text);
+            emit DialogueChanged(Dialogue());
+        }
+        if (sawOk_) {
+            return Reply::Ok;
+        }
+        if (sawError_) {
+            return Reply::Error;
+        }
+        if (cancelled_) {
+            return Reply::Cancelled;
+        }
+        if (!port_.IsOpen()) {
+            return Reply::Vanished;
+        }
+        const qint64 remaining = ReplyLimitMs - (state_.clock->MonotonicMs() - start);
+        if (remaining <= 0) {
+            // What came without a line end is shown as a line of its own.
+            EndLine();
+            emit DialogueChanged(Dialogue());
+            return received_ ? Reply::Other : Reply::None;
+        }
+        // Sleeps until the modem sends, the user acts or the limit is reached.
+        state_.pump->ProcessOnce(int(std::min<qint64>(remaining, MaxSleepMs)));
+    }
+}
+
+void ModemTest::Take(const QString& text) {
+    for (QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            EndLine();
+        } else if (line_.size() < MaxLineChars) {
+            line_ += c;
+        }
+    }
+}
+
+void ModemTest::EndLine() {
+    if (line_.isEmpty()) {
+        return;
+    }
+    const QString reply = line_.trimmed();
+    if (reply.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0) {
+        sawOk_ = true;
+    } else if (reply.compare(QLatin1String("ERROR"), Qt::CaseInsensitive) == 0) {
+        sawError_ = true;
+    }
+    lines_ << line_;
+    Show(Printable(line_) + QLatin1Char('\n'));
+    line_.clear();
+}
+
+void ModemTest::Show(const QString& text) {
+    if (shownCut_) {
+        return;
+    }
+    if (shown_.size() + text.size() > MaxShownChars) {
+        shown_ += QStringLiteral("...\n");
+        shownCut_ = true;
+        return;
+    }
+    shown_ += text;
+}
+
+}  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_modemtest.cpp"

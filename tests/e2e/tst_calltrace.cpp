@@ -1,0 +1,221 @@
+// The trace of the last call's modem dialogue (LETZTERRUF.TXT) as the real program leaves it: a
+// page from the command line of the rufblitz binary against the modem simulator, a call the
+// program refuses, and calls killed at random moments while the trace is being written.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "storage/recipients.h"
+#include "support/modemsim.h"
+#include "support/process.h"
+#include "support/testsupport.h"
+
+using namespace rufblitz;
+using namespace rufblitz::test;
+
+namespace {
+
+const QByteArray Quick = "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n";
+const QRegularExpression HeaderLine(
+    QStringLiteral("^Rufblitz: Modemdialog vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+const QRegularExpression StampedLine(QStringLiteral("^ {0,4}\\d{1,4}\\.\\d{3}  (.*)$"));
+
+QString WorkerPath() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("worker_calltrace"));
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run RunRufblitz(const QString& home, const QStringList& args) {
+    QTemporaryDir runtime;
+    QProcess p;
+    p.setProcessEnvironment(ProgramEnvironment(home, runtime.path()));
+    p.start(QStringLiteral(RUFBLITZ_BINARY), args);
+    const Finished f = WaitForEnd(p, 90000);
+    return Run{f.inTime ? f.status : -1, f.out, f.err};
+}
+
+// The trace's text, checked to be UTF-8 with LF line ends; its lines after the header without
+// their time stamps (a line without a stamp is kept whole and marked), the empty one after the
+// last LF included.
+QStringList Body(const QByteArray& trace, QStringList* header = nullptr) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(trace);
+    if (utf8.hasError() || trace.contains('\r')) {
+        return {"not UTF-8 with LF"};
+    }
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (header != nullptr) {
+        *header = lines.mid(0, 2);
+    }
+    QStringList body;
+    for (const QString& line : lines.mid(2)) {
+        const QRegularExpressionMatch m = StampedLine.match(line);
+        body << (m.hasMatch() || line.isEmpty() ? m.captured(1) : "unstamped: " + line);
+    }
+    return body;
+}
+
+}  // namespace
+
+class CallTraceTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void pageFromCommandLine_data();
+    void pageFromCommandLine();
+    void refusedCallFromCommandLine();
+    void killedDuringCalls();
+};
+
+void CallTraceTest::pageFromCommandLine_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("direct form") << "/#R:1234567M:112" << QStringList{} << "Ruf an 1234567"
+                                 << "Funkruf wurde angenommen";
+    QTest::newRow("name form, busy")
+        << "/Meier" << QStringList{"--on-dial", "busy"} << "Ruf an Meier (5555555)"
+        << "Gegenstelle war besetzt!";
+}
+
+void CallTraceTest::pageFromCommandLine() {
+    QFETCH(QString, argument);
+    QFETCH(QStringList, options);
+    QFETCH(QString, subject);
+    QFETCH(QString, result);
+    ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "10"} + options);
+    QVERIFY(sim.Start());
+    TempProgramDir home;
+    sim.WriteIni(home.Path(), 2, Quick);
+    AddRecipient(home.File(RecipientBookFileName), "Meier", "5555555", "112");
+
+    const Run run = RunRufblitz(home.Path(), {argument});
+    QCOMPARE(run.out, result + "\n");
+
+    QStringList header;
+    const QStringList body = Body(home.Read("LETZTERRUF.TXT"), &header);
+    QVERIFY2(HeaderLine.match(header.value(0)).hasMatch(), qPrintable(header.value(0)));
+    QCOMPARE(header.value(1), subject);
+    QCOMPARE(body.first(), "Anschluß COM2 (" + sim.Device() + "), 2400,N,8,1");
+    // Every command the simulator took is in the trace, in its order, with its echo.
+    QStringList sent;
+    for (const QString& line : body) {
+        if (line.startsWith("> ")) {
+            sent << line.mid(2);
+            QVERIFY2(body.contains("< " + line.mid(2)), qPrintable(line));
+        }
+    }
+    QCOMPARE(sent, sim.Commands());
+    QVERIFY(body.contains("< OK"));
+    QCOMPARE(body.contains("< BUSY"), options.contains("busy"));
+    QCOMPARE(body.mid(body.size() - 2), (QStringList{"Ergebnis: " + result, ""}));
+}
+
+void CallTraceTest::refusedCallFromCommandLine() {
+    TempProgramDir home;
+    home.Write("Rufblitz.INI", Quick + "[Ports]\r\nCOM2=/nonexistent/ttyUSB0\r\n");
+    const Run run = RunRufblitz(home.Path(), {"/#R:1234567M:112"});
+    QCOMPARE(run.status, 2);
+    QStringList header;
+    QCOMPARE(Body(home.Read("LETZTERRUF.TXT"), &header),
+             (QStringList{"Anschluß COM2 (/nonexistent/ttyUSB0), 2400,N,8,1",
+                          "Ergebnis: Der COM-Port kann nicht geöffnet werden! Prüfen Sie den "
+                          "Anschluß!",
+                          ""}));
+    QCOMPARE(header.value(1), QStringLiteral("Ruf an 1234567"));
+}
+
+void CallTraceTest::killedDuringCalls() {
+    QVERIFY2(QFileInfo(WorkerPath()).isExecutable(), qPrintable(WorkerPath()));
+    TempProgramDir dir;
+    // One whole call of the worker, as the trace's format says it must read.
+    const QStringList call{"Anschluß COM2 (/dev/ttyS1), 2400,N,8,1",
+                           "Modem wird initialisiert",
+                           "> ATZ",
+                           "< ATZ",
+                           "< OK",
+                           "Verbindungsaufbau - Empfänger",
+                           "> ATDP016811234567;",
+                           "< ATDP016811234567;",
+                           "< OK",
+                           "Eingabe abwarten",
+                           "DTMF anmelden",
+                           "> ATDT#;",
+                           "< ATDT#;",
+                           "< OK",
+                           "Message senden",
+                           "> ATDT112#;",
+                           "< ATDT112#;",
+                           "< OK",
+                           "Verbindungsabbau",
+                           "> ATH0",
+                           "< ATH0",
+                           "< OK",
+                           "Ergebnis: Funkruf wurde angenommen",
+                           ""};
+
+    const quint32 seed = qEnvironmentVariableIsSet("RUFBLITZ_CRASH_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("RUFBLITZ_CRASH_SEED"))
+                             : QRandomGenerator::system()->generate();
+    QRandomGenerator random(seed);
+    qInfo("crash_seed=%u", seed);
+    constexpr int Kills = 60;
+    int midCall = 0;
+    bool traced = false;
+    for (int kill = 1; kill <= Kills; ++kill) {
+        QProcess worker;
+        worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        worker.start(WorkerPath(), {dir.Path()});
+        QVERIFY2(worker.waitForReadyRead(20000), "worker did not start");
+        QCOMPARE(worker.readAllStandardOutput(), QByteArray("ready\n"));
+        QThread::usleep(random.bounded(20001));
+        worker.kill();
+        QVERIFY(worker.waitForFinished(10000));
+        QVERIFY2(worker.exitStatus() == QProcess::CrashExit, "worker ended by itself");
+
+        const QByteArray bytes = dir.Read("LETZTERRUF.TXT");
+        if (bytes.isEmpty() && !traced) {
+            continue;  // killed before its first trace
+        }
+        traced = true;
+        // Always one call's header and whole lines of that call alone, in its order.
+        const QString where =
+            QStringLiteral("kill %1:\n%2").arg(kill).arg(QString::fromUtf8(bytes));
+        QVERIFY2(bytes.endsWith('\n'), qPrintable(where));
+        QStringList header;
+        const QStringList body = Body(bytes, &header);
+        QVERIFY2(HeaderLine.match(header.value(0)).hasMatch(), qPrintable(where));
+        QVERIFY2(QRegularExpression("^Ruf an Lauf \\d+ \\(1234567\\)$")
+                     .match(header.value(1))
+                     .hasMatch(),
+                 qPrintable(where));
+        QVERIFY2(body.size() <= call.size() && body.last().isEmpty() &&
+                     body == call.mid(0, body.size() - 1) + QStringList{""},
+                 qPrintable(where));
+        if (body.size() < call.size()) {
+            ++midCall;
+        }
+        // A temporary file a kill left is removed by the next call's trace.
+        QVERIFY2(QDir(dir.Path()).entryList({"LETZTERRUF.TXT.tmp-*"}, QDir::Files).size() <= 1,
+                 qPrintable(where));
+    }
+    QVERIFY(traced);
+    qInfo("calltrace_kills=%d calltrace_cut_mid_call=%d", Kills, midCall);
+}
+
+QTEST_GUILESS_MAIN(CallTraceTest)
+#include "tst_calltrace.moc"
