@@ -32,21 +32,6 @@ QString WorkerPath() {
         .filePath(QStringLiteral("worker_calltrace"));
 }
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run RunRufblitz(const QString& home, const QStringList& args) {
-    QTemporaryDir runtime;
-    QProcess p;
-    p.setProcessEnvironment(ProgramEnvironment(home, runtime.path()));
-    p.start(QStringLiteral(RUFBLITZ_BINARY), args);
-    const Finished f = WaitForEnd(p, 90000);
-    return Run{f.inTime ? f.status : -1, f.out, f.err};
-}
-
 // The trace's text, checked to be UTF-8 with LF line ends; its lines after the header without
 // their time stamps (a line without a stamp is kept whole and marked), the empty one after the
 // last LF included.
@@ -103,7 +88,7 @@ void CallTraceTest::pageFromCommandLine() {
     sim.WriteIni(home.Path(), 2, Quick);
     AddRecipient(home.File(RecipientBookFileName), "Meier", "5555555", "112");
 
-    const Run run = RunRufblitz(home.Path(), {argument});
+    const Outcome run = RunRufblitz(home.Path(), {argument});
     QCOMPARE(run.out, result + "\n");
 
     QStringList header;
@@ -128,7 +113,7 @@ void CallTraceTest::pageFromCommandLine() {
 void CallTraceTest::refusedCallFromCommandLine() {
     TempProgramDir home;
     home.Write("Rufblitz.INI", Quick + "[Ports]\r\nCOM2=/nonexistent/ttyUSB0\r\n");
-    const Run run = RunRufblitz(home.Path(), {"/#R:1234567M:112"});
+    const Outcome run = RunRufblitz(home.Path(), {"/#R:1234567M:112"});
     QCOMPARE(run.status, 2);
     QStringList header;
     QCOMPARE(Body(home.Read("LETZTERRUF.TXT"), &header),

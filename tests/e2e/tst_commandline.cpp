@@ -23,42 +23,6 @@ using namespace rufblitz::test;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;       // standard output
-    QStringList told;  // the "Rufblitz: " lines of standard error, without the prefix
-    QString errors;    // all of standard error, for failure messages
-};
-
-// Runs the binary with `args` on program directory `home`, as from a script: no display, its
-// own runtime directory (so that parallel tests do not see each other's instance). `prepare`
-// may change the process before it starts.
-Outcome RunRufblitz(const QString& home, const QStringList& args,
-                    const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment(),
-                    const std::function<void(QProcess&)>& prepare = {}) {
-    QTemporaryDir runtime;
-    QProcess p;
-    p.setProcessEnvironment(ProgramEnvironment(home, runtime.path(), base));
-    if (prepare) {
-        prepare(p);
-    }
-    p.start(QStringLiteral(RUFBLITZ_BINARY), args);
-    const Finished f = WaitForEnd(p, 90000);
-    Outcome o;
-    if (!f.inTime) {
-        o.errors = "timed out";
-        return o;
-    }
-    o.status = f.status;
-    o.out = f.out;
-    o.errors = f.err;
-    for (const QString& line : o.errors.split('\n', Qt::SkipEmptyParts)) {
-        // Anything else on standard error (a warning of Qt's) is a fault too.
-        o.told << (line.startsWith("Rufblitz: ") ? line.mid(10) : "unexpected: " + line);
-    }
-    return o;
-}
-
 // Book in file order; sorted by name it reads Hans Albers, Hans Meier, Maier, Meier, Thomas,
 // Zentrale.
 void WriteBook(const QString& path) {
@@ -302,8 +266,8 @@ class TestCommandLine : public QObject {
                  qPrintable(o.out));
         for (const char* part :
              {"  /Name ", "  /#R:<Nummer>M:<Nachricht> ", "  --help ", "  --version ",
-              "  --verbose ", "  --  ", "  0  Funkruf angenommen\n",
-              "  1  Ruf versucht und gescheitert oder abgebrochen\n", "  2  nichts gesendet",
+              "  --verbose ", "  --warten[=SEKUNDEN]\n", "  --  ", "  0  Funkruf angenommen",
+              "  1  Ruf versucht und gescheitert oder abgebrochen", "  2  nichts gesendet",
               "  RUFBLITZ_HOME ", "WAYLAND_DISPLAY"}) {
             QVERIFY2(o.out.contains(QString::fromUtf8(part)), part);
         }

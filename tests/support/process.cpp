@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <QTemporaryDir>
+
 namespace rufblitz::test {
 
 QProcessEnvironment ProgramEnvironment(const QString& home, const QString& runtime,
@@ -24,6 +26,34 @@ Finished WaitForEnd(QProcess& process, int timeoutMs) {
     f.out = QString::fromUtf8(process.readAllStandardOutput());
     f.err = QString::fromUtf8(process.readAllStandardError());
     return f;
+}
+
+Outcome CollectOutcome(QProcess& process, int timeoutMs) {
+    const Finished f = WaitForEnd(process, timeoutMs);
+    Outcome o;
+    if (!f.inTime) {
+        o.errors = "timed out";
+        return o;
+    }
+    o.status = f.status;
+    o.out = f.out;
+    o.errors = f.err;
+    for (const QString& line : o.errors.split('\n', Qt::SkipEmptyParts)) {
+        o.told << (line.startsWith("Rufblitz: ") ? line.mid(10) : "unexpected: " + line);
+    }
+    return o;
+}
+
+Outcome RunRufblitz(const QString& home, const QStringList& args, const QProcessEnvironment& base,
+                    const std::function<void(QProcess&)>& prepare) {
+    QTemporaryDir runtime;
+    QProcess p;
+    p.setProcessEnvironment(ProgramEnvironment(home, runtime.path(), base));
+    if (prepare) {
+        prepare(p);
+    }
+    p.start(QStringLiteral(RUFBLITZ_BINARY), args);
+    return CollectOutcome(p);
 }
 
 }  // namespace rufblitz::test

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace rufblitz::test {
 
@@ -22,5 +24,23 @@ struct Finished {
 
 // Waits for a started process to end, killing it after `timeoutMs`.
 Finished WaitForEnd(QProcess& process, int timeoutMs);
+
+// What a run of the real program left.
+struct Outcome {
+    int status = -1;
+    QString out;       // standard output
+    QStringList told;  // the "Rufblitz: " lines of standard error, without the prefix
+    QString errors;    // all of standard error, for failure messages
+};
+
+// Runs the binary with `args` on program directory `home`, as from a script: no display, its
+// own runtime directory. `prepare` may change the process (its environment) before it starts. Any
+// other line on standard error than "Rufblitz: ..." (a warning of Qt's) shows in `told` as
+// "unexpected: ...", so that a test sees it.
+Outcome RunRufblitz(const QString& home, const QStringList& args,
+                    const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment(),
+                    const std::function<void(QProcess&)>& prepare = {});
+// The same for a process already set up and started.
+Outcome CollectOutcome(QProcess& process, int timeoutMs = 90000);
 
 }  // namespace rufblitz::test
