@@ -364,6 +364,12 @@ void TestModemSim::exchanges_data() {
         << "ATDU1;\r" + error + "ATD1;\r\r\nBUSY\r\nATD1;\r" + ok;
     QTest::newRow("busy-first 0") << QStringList{"--busy-first", "0"} << QByteArray("ATD1;\r")
                                   << "ATD1;\r" + ok;
+    // --busy-number: one line of a group is busy, every time; the others go through.
+    QTest::newRow("busy-number") << QStringList{"--busy-number", "2222"}
+                                 << QByteArray(
+                                        "ATDT01681111;\rATH0\rATDT016812222;\rATDT99912222;\r")
+                                 << "ATDT01681111;\r" + ok + "ATH0\r" + ok +
+                                        "ATDT016812222;\r\r\nBUSY\r\nATDT99912222;\r\r\nBUSY\r\n";
 }
 
 // Each input goes out in one write: the simulator works through it line by line, holding back

@@ -19,7 +19,10 @@ void PagingNetwork::Call(const std::string& digits, const std::string& raw, bool
     transcript_.Log("\"kind\":\"dial\",\"number\":" + JsonString(digits) +
                     ",\"raw\":" + JsonString(raw));
     // Counted when dialled: a call the client abandons during the dial delay still was one.
-    const bool busy = calls_ < o_.busyFirst;
+    const bool busy =
+        calls_ < o_.busyFirst || (!o_.busyNumber.empty() && digits.size() >= o_.busyNumber.size() &&
+                                  digits.compare(digits.size() - o_.busyNumber.size(),
+                                                 o_.busyNumber.size(), o_.busyNumber) == 0);
     ++calls_;
     timers_.After(o_.dialDelay, [this, semicolon, busy, reply = std::move(reply)] {
         if (busy || o_.onDial) {

@@ -20,6 +20,7 @@ const char* const kUsage =
     "  --verbose 0|1        initial verbose result codes (default 1)\n"
     "  --on-dial WHAT       a dial fails: busy, no-carrier, no-dialtone, no-answer, error\n"
     "  --busy-first N       the first N calls of the run end BUSY, later ones go through\n"
+    "  --busy-number DIGITS every call to a number ending in DIGITS ends BUSY\n"
     "  --connect-text TEXT  reply TEXT instead of OK to a successful dial\n"
     "  --strict             ERROR for dial characters other than 0-9 * # A-D\n"
     "  --needs-fclass       no reply at all to a dial ending in \";\" until \"AT+FCLASS=1\"\n"
@@ -123,6 +124,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
             }
         } else if (arg == "--busy-first") {
             ok = number(o.busyFirst);
+        } else if (arg == "--busy-number") {
+            ok = takeValue() && !value.empty();
+            o.busyNumber = value;
         } else if (arg == "--connect-text") {
             ok = takeValue();
             o.connectText = value;

@@ -19,6 +19,7 @@ struct Options {
     bool verbose = true;
     std::optional<Code> onDial;
     int64_t busyFirst = 0;
+    std::string busyNumber;  // a dial whose digits end with this is busy, every time
     std::string connectText;
     bool strict = false;
     bool needsFclass = false;
