@@ -132,24 +132,31 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     // The right-hand frames share the taller window; each keeps its note at its foot.
     QGroupBox* scall = MakeFrame3D(this, QStringLiteral("fraSCALL"), QStringLiteral("SCALL"));
-    PlaceTwips(scall, 3240, 60, 3180, 2400);
+    PlaceTwips(scall, 3240, 60, 3180, 2880);
     pageNumberBox_ =
         AddText(scall, QStringLiteral("txtRufnummer"), QStringLiteral("&Rufnummer"), 300);
     pagePauseBox_ = AddText(scall, QStringLiteral("txtPause"), QStringLiteral("Pa&use"), 750);
     ownNumberBox_ =
         AddText(scall, QStringLiteral("txtSCALLNummer"), QStringLiteral("SCA&LL Nr."), 1200);
     ownNumberBox_->setMaxLength(7);
-    AddNote(scall, QStringLiteral("lblHinweisSCALL"), QStringLiteral("Optionen für SCALL"), 2100);
+    // Redial, which the Windows program did not have: how often, and how long between.
+    attemptsBox_ = AddText(scall, QStringLiteral("txtWahlversuche"),
+                           QStringLiteral("Wahl&versuche"), 1650, HelpRedial);
+    attemptsBox_->setMaxLength(1);
+    redialWaitBox_ = AddText(scall, QStringLiteral("txtWahlabstand"),
+                             QStringLiteral("&Wahlabstand (s)"), 2100, HelpRedial);
+    redialWaitBox_->setMaxLength(4);
+    AddNote(scall, QStringLiteral("lblHinweisSCALL"), QStringLiteral("Optionen für SCALL"), 2580);
 
     QGroupBox* umbuchen =
         MakeFrame3D(this, QStringLiteral("fraUmbuchen"), QStringLiteral("Umbuchen"));
-    PlaceTwips(umbuchen, 3240, 2520, 3180, 1950);
+    PlaceTwips(umbuchen, 3240, 3000, 3180, 1470);
     reRegistrationNumberBox_ =
         AddText(umbuchen, QStringLiteral("txtUmbNummer"), QStringLiteral("Ru&fnummer"), 300);
     reRegistrationPauseBox_ =
         AddText(umbuchen, QStringLiteral("txtPauseUmb"), QStringLiteral("&Pause"), 750);
     AddNote(umbuchen, QStringLiteral("lblHinweisUmbuchen"), QStringLiteral("Optionen für Umbuchen"),
-            1650);
+            1170);
 
     QGroupBox* buttons = MakeFrame3D(this, QStringLiteral("fraBefehle"), QString());
     PlaceTwips(buttons, 3240, 4530, 3180, 630);
@@ -180,6 +187,8 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
                         pageNumberBox_,
                         pagePauseBox_,
                         ownNumberBox_,
+                        attemptsBox_,
+                        redialWaitBox_,
                         reRegistrationNumberBox_,
                         reRegistrationPauseBox_,
                         okButton_,
@@ -188,8 +197,9 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
-    for (QLineEdit* box : {initstringBox_, modemInitBox_, pageNumberBox_, pagePauseBox_,
-                           ownNumberBox_, reRegistrationNumberBox_, reRegistrationPauseBox_}) {
+    for (QLineEdit* box :
+         {initstringBox_, modemInitBox_, pageNumberBox_, pagePauseBox_, ownNumberBox_, attemptsBox_,
+          redialWaitBox_, reRegistrationNumberBox_, reRegistrationPauseBox_}) {
         box->installEventFilter(this);
     }
 
@@ -240,6 +250,8 @@ void FrmOption::FillFromSettings() {
     reRegistrationPauseBox_->setText(QString::number(s.PauseUmb));
     reRegistrationNumberBox_->setText(s.UmbNummer);
     ownNumberBox_->setText(s.SCALLNr);
+    attemptsBox_->setText(QString::number(s.Wahlversuche));
+    redialWaitBox_->setText(QString::number(s.Wahlabstand));
 }
 
 bool FrmOption::eventFilter(QObject* watched, QEvent* event) {
@@ -280,13 +292,24 @@ void FrmOption::SaveAndClose() {
         {scall, QStringLiteral("UmbNummer"), TrimBlanks(reRegistrationNumberBox_->text())},
         {QStringLiteral("User"), QStringLiteral("SCALLNr."), TrimBlanks(ownNumberBox_->text())},
     };
-    // The Windows program knows no setup command: a file without one gets none unless the user
-    // gives one, but a stored one that is emptied is written empty.
-    const QString modemInitKey = QStringLiteral("Modeminit");
-    const QString absent1 = QStringLiteral("\x01"), absent2 = QStringLiteral("\x02");
-    const bool modemInitStored = ReadIniValue(ini, modem, modemInitKey, absent1) != absent1 ||
-                                 ReadIniValue(ini, modem, modemInitKey, absent2) != absent2;
-    const QString modemInit = TrimBlanks(modemInitBox_->text());
+    // Keys the Windows program does not know: a file without one gets none while the value is
+    // the default, but a stored one is always written, emptied or not.
+    const Entry ownEntries[] = {
+        {modem, QStringLiteral("Modeminit"), TrimBlanks(modemInitBox_->text())},
+        {scall, QStringLiteral("Wahlversuche"), TrimBlanks(attemptsBox_->text())},
+        {scall, QStringLiteral("Wahlabstand"), TrimBlanks(redialWaitBox_->text())},
+    };
+    const QString ownDefaults[] = {QString(), QString::number(Settings::DefaultDialAttempts),
+                                   QString::number(Settings::DefaultRedialWaitSeconds)};
+    const auto stored = [&ini](const Entry& e) {
+        const QString absent1 = QStringLiteral("\x01"), absent2 = QStringLiteral("\x02");
+        return ReadIniValue(ini, e.section, e.key, absent1) != absent1 ||
+               ReadIniValue(ini, e.section, e.key, absent2) != absent2;
+    };
+    bool writeOwn[std::size(ownEntries)];
+    for (std::size_t i = 0; i < std::size(ownEntries); ++i) {
+        writeOwn[i] = stored(ownEntries[i]) || ownEntries[i].value != ownDefaults[i];
+    }
     bool allWritten = true;
     for (const Entry& e : entries) {
         // Go on after a failure: every key that can be saved is saved.
@@ -294,9 +317,11 @@ void FrmOption::SaveAndClose() {
             allWritten = false;
         }
     }
-    if ((modemInitStored || !modemInit.isEmpty()) &&
-        !WriteIniValue(ini, modem, modemInitKey, modemInit)) {
-        allWritten = false;
+    for (std::size_t i = 0; i < std::size(ownEntries); ++i) {
+        const Entry& e = ownEntries[i];
+        if (writeOwn[i] && !WriteIniValue(ini, e.section, e.key, e.value)) {
+            allWritten = false;
+        }
     }
     if (!allWritten) {
         ShowMessage(state_, this,

@@ -42,6 +42,8 @@ class FrmOption : public QDialog {
     QComboBox* handshakeList_ = nullptr;            // cboHandshake
     QLineEdit* initstringBox_ = nullptr;            // txtInitstring
     QLineEdit* modemInitBox_ = nullptr;             // txtModeminit
+    QLineEdit* attemptsBox_ = nullptr;              // txtWahlversuche
+    QLineEdit* redialWaitBox_ = nullptr;            // txtWahlabstand
     QPushButton* portsButton_ = nullptr;            // cmdAnschlüsse
     QPushButton* modemTestButton_ = nullptr;        // cmdModemtest
     QLineEdit* pageNumberBox_ = nullptr;            // txtRufnummer

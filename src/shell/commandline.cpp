@@ -1,6 +1,7 @@
 #include "shell/commandline.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "common/inputrules.h"
 #include "common/recipientorder.h"
@@ -12,7 +13,7 @@ namespace rufblitz {
 namespace {
 
 CommandLinePage Refused(const QString& message) {
-    return CommandLinePage{std::nullopt, message};
+    return CommandLinePage{std::nullopt, std::nullopt, message};
 }
 
 // A page needs a number to dial, whichever form named it.
@@ -20,7 +21,7 @@ CommandLinePage Page(PageRequest request) {
     if (request.Number.isEmpty()) {
         return Refused(QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"));
     }
-    return CommandLinePage{std::move(request), QString()};
+    return CommandLinePage{std::move(request), std::nullopt, QString()};
 }
 
 CommandLinePage DirectForm(const QString& arguments) {
@@ -53,6 +54,26 @@ const OptionRule OptionRules[] = {
     {"--help", false, [](ProgramOptions& o, const QString&) { o.Help = true; }},
     {"--version", false, [](ProgramOptions& o, const QString&) { o.Version = true; }},
     {"--verbose", false, [](ProgramOptions& o, const QString&) { o.Verbose = true; }},
+    {"--warten", true,
+     [](ProgramOptions& o, const QString& value) {
+         if (value.isNull()) {
+             o.WaitSeconds = DefaultWaitSeconds;
+             return;
+         }
+         bool ok = false;
+         const int seconds = value.toInt(&ok);
+         const bool digitsOnly = std::all_of(value.begin(), value.end(),
+                                             [](QChar c) { return c >= u'0' && c <= u'9'; });
+         if (!ok || !digitsOnly || seconds > MaxWaitSeconds) {
+             o.Problem = QStringLiteral(
+                             "Die Wartezeit \"%1\" ist keine Zahl von 0 bis %2 "
+                             "Sekunden. Es wird nichts gesendet.")
+                             .arg(value)
+                             .arg(MaxWaitSeconds);
+             return;
+         }
+         o.WaitSeconds = seconds;
+     }},
 };
 
 const OptionRule* FindOption(const QString& argument, QString* value) {
@@ -71,13 +92,24 @@ const OptionRule* FindOption(const QString& argument, QString* value) {
     return nullptr;
 }
 
-CommandLinePage NameForm(const QString& arguments, const QString& bookPath) {
+CommandLinePage NameForm(const QString& arguments, const QString& bookPath,
+                         const QString& iniPath) {
     const QString name = arguments.mid(1);
     QList<RecipientEntry> entries = ListRecipients(bookPath);
     SortRecipients(entries);
     QStringList names;
     for (const RecipientEntry& e : entries) {
         names << e.Name;
+    }
+    // A recipient of exactly that name comes first, then a group of it, then part of a name.
+    const bool exactRecipient = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
+        return n.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (!exactRecipient && !iniPath.isEmpty()) {
+        const QList<RecipientGroup> groups = LoadGroups(iniPath);
+        if (const int group = FindGroup(groups, name); group >= 0) {
+            return CommandLinePage{std::nullopt, groups[group], QString()};
+        }
     }
     const int found = FindRecipientForNameForm(names, name);
     if (found < 0) {
@@ -89,11 +121,12 @@ CommandLinePage NameForm(const QString& arguments, const QString& bookPath) {
 
 }  // namespace
 
-CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath) {
+CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath,
+                                    const QString& iniPath) {
     if (arguments.size() >= 2 && arguments.at(1) == QLatin1Char('#')) {
         return DirectForm(arguments);
     }
-    return NameForm(arguments, bookPath);
+    return NameForm(arguments, bookPath, iniPath);
 }
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -130,9 +163,11 @@ QString HelpText() {
         "\n"
         "Formen der Befehlszeile:\n"
         "  /Name                      an den ersten Empfänger des Empfängerbuchs, der so\n"
-        "                             heißt, sonst an den ersten, dessen Name \"Name\"\n"
-        "                             enthält (alphabetisch, Groß- und Kleinschreibung\n"
-        "                             egal), mit seiner Standard-Nachricht\n"
+        "                             heißt, sonst an jeden Empfänger der Gruppe dieses\n"
+        "                             Namens, sonst an den ersten Empfänger, dessen Name\n"
+        "                             \"Name\" enthält (alphabetisch, Groß- und\n"
+        "                             Kleinschreibung egal), jeweils mit der\n"
+        "                             Standard-Nachricht des Empfängers\n"
         "  /#R:<Nummer>M:<Nachricht>  an die Rufnummer (die 7 Zeichen nach \"R:\") die\n"
         "                             Nachricht (bis 15 Zeichen nach \"M:\": Ziffern, U,\n"
         "                             Leerzeichen, \"-\", \"(\" und \")\")\n"
@@ -143,15 +178,21 @@ QString HelpText() {
         "  --verbose  jeden Schritt des Rufs als Zeile \"Rufblitz: <Schritt>\" auf der\n"
         "             Standardfehlerausgabe melden (das geschieht auch, wenn sie ein\n"
         "             Terminal ist)\n"
+        "  --warten[=SEKUNDEN]\n"
+        "             läuft Rufblitz schon, bis zu SEKUNDEN (ohne Angabe 300) warten,\n"
+        "             bis es endet, und dann senden; wartende Aufrufe kommen in der\n"
+        "             Reihenfolge ihres Starts dran\n"
         "  --         beendet die Optionen: was folgt, ist die Befehlszeile\n"
         "\n"
         "Nach einem Ruf steht sein Ergebnis als eine Zeile auf der Standardausgabe, zum\n"
-        "Beispiel \"Funkruf wurde angenommen\". Ohne Bildschirm erscheinen Meldungen als\n"
-        "Zeilen \"Rufblitz: <Text>\" auf der Standardfehlerausgabe.\n"
+        "Beispiel \"Funkruf wurde angenommen\"; bei einer Gruppe eine Zeile je Empfänger,\n"
+        "\"<Name>: <Ergebnis>\". Ohne Bildschirm erscheinen Meldungen als Zeilen\n"
+        "\"Rufblitz: <Text>\" auf der Standardfehlerausgabe.\n"
         "\n"
         "Exit-Status:\n"
-        "  0  Funkruf angenommen\n"
-        "  1  Ruf versucht und gescheitert oder abgebrochen\n"
+        "  0  Funkruf angenommen (bei einer Gruppe: von jedem Empfänger)\n"
+        "  1  Ruf versucht und gescheitert oder abgebrochen (bei einer Gruppe: jemand\n"
+        "     wurde nicht erreicht)\n"
         "  2  nichts gesendet (fehlerhafte Befehlszeile, kein passender Empfänger,\n"
         "     Schnittstelle nicht verfügbar, Rufblitz läuft bereits, kein Bildschirm\n"
         "     für das Hauptfenster)\n"
@@ -166,6 +207,7 @@ QString HelpText() {
         "Beispiele:\n"
         "  rufblitz /Meier\n"
         "  rufblitz --verbose /#R:1234567M:112\n"
+        "  rufblitz --warten=600 /Bereitschaft\n"
         "\n"
         "Mehr dazu: man rufblitz\n");
 }

@@ -4,14 +4,16 @@
 #include <QStringList>
 #include <optional>
 
+#include "storage/groups.h"
 #include "transmission/callsequence.h"
 
 namespace rufblitz {
 
-// What a command line asks for: the page to send, or why nothing is sent (a German message the
-// user is told, with the stop icon).
+// What a command line asks for: the page to send, a group to page, or why nothing is sent (a
+// German message the user is told, with the stop icon).
 struct CommandLinePage {
     std::optional<PageRequest> Page;
+    std::optional<RecipientGroup> Group;
     QString Refusal;
 };
 
@@ -20,16 +22,24 @@ struct CommandLinePage {
 //   the message up to 15 characters after the first "M:" (only message characters); the log
 //   names the call by its number.
 // - Name form, anything else: the first character is dropped and the rest names a recipient of
-//   the book at `bookPath`: the first whole name that equals it without regard to case, else the
-//   first that contains it, in the order the lists show; its stored number and message.
-CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath);
+//   the book at `bookPath`: the first whole name that equals it without regard to case, else a
+//   group of the settings file `iniPath` of that whole name, else the first recipient whose name
+//   contains it, in the order the lists show; its stored number and message.
+CommandLinePage PageFromCommandLine(const QString& arguments, const QString& bookPath,
+                                    const QString& iniPath = QString());
 
 // The options a command line may begin with.
 struct ProgramOptions {
     bool Help = false;     // --help
     bool Version = false;  // --version
     bool Verbose = false;  // --verbose: each step of the call on standard error
+    // --warten[=SEKUNDEN]: while another copy runs, wait up to this long for it to end.
+    std::optional<int> WaitSeconds;
+    // An option given with a value it cannot take; the program says so and sends nothing.
+    QString Problem;
 };
+inline constexpr int DefaultWaitSeconds = 300;
+inline constexpr int MaxWaitSeconds = 24 * 60 * 60;
 
 struct ParsedCommandLine {
     ProgramOptions Options;

@@ -31,10 +31,13 @@
 #include "dialogs/frminfo.h"
 #include "dialogs/frmlogdatei.h"
 #include "dialogs/frmoptionen.h"
+#include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmumbuchen.h"
 #include "platform/text.h"
 #include "shell/program.h"
+#include "storage/groups.h"
 #include "storage/recipients.h"
+#include "transmission/callplan.h"
 #include "transmission/frmsenden.h"
 
 namespace rufblitz {
@@ -53,6 +56,9 @@ namespace {
 // A book larger than this (about a thousand recipients) takes long enough to list that the
 // hourglass shows.
 constexpr qint64 HourglassBookBytes = 64 * 1024;
+
+// A group's entry in cboName holds the group's name here; a recipient's holds its slot.
+constexpr int GroupNameRole = Qt::UserRole + 1;
 
 // The window's elements as its design places them, in twips.
 constexpr Element MainWindowElements[] = {
@@ -93,6 +99,7 @@ void FitLabel(QLabel* label, int maxWidthTwips) {
 constexpr MenuItem OptionsMenu[] = {
     {"mnuOptionenModem", "&Grundeinstellungen...", HelpSettings, 0, &Hauptform::OpenSettings},
     {"mnuOptionenEmpfänger", "&Empfänger...", HelpRecipients, 0, &Hauptform::OpenRecipientBook},
+    {"mnuOptionenGruppen", "G&ruppen...", HelpGroups, 0, &Hauptform::OpenGroups},
     {"mnuTrennen", nullptr, HelpNone, 0, nullptr},
     {"mnuOptionenIcon", "&Icon ablegen...", HelpIcon, Qt::Key_F8, &Hauptform::PlaceIcon},
     {"mnuTrennen2", nullptr, HelpNone, 0, nullptr},
@@ -281,7 +288,17 @@ void Hauptform::Load() {
 }
 
 QString Hauptform::RecipientName() const {
-    return recipientList_->currentText();
+    const QString group = ChosenGroup();
+    return group.isEmpty() ? recipientList_->currentText() : group;
+}
+
+QString Hauptform::ChosenGroup() const {
+    const int index = recipientList_->currentIndex();
+    return index < 0 ? QString() : recipientList_->itemData(index, GroupNameRole).toString();
+}
+
+QString GroupEntryText(const QString& groupName) {
+    return groupName + QStringLiteral(" (Gruppe)");
 }
 void Hauptform::ClearMessage() {
     messageBox_->clear();
@@ -306,6 +323,15 @@ void Hauptform::FillRecipientList() {
     for (const RecipientEntry& e : entries) {
         recipientList_->addItem(e.Name, e.Slot);
     }
+    // Groups come after the people, marked so that nobody takes one for a person.
+    for (const RecipientGroup& group : LoadGroups(state_.IniPath())) {
+        const int index = recipientList_->count();
+        recipientList_->addItem(GroupEntryText(group.Name));
+        recipientList_->setItemData(index, group.Name, GroupNameRole);
+        recipientList_->setItemData(
+            index, QStringLiteral("Gruppe: ") + group.Members.join(QStringLiteral(", ")),
+            Qt::ToolTipRole);
+    }
     // A filled list shows no choice until the user makes one.
     recipientList_->setCurrentIndex(-1);
     numberBox_->clear();
@@ -315,6 +341,11 @@ void Hauptform::ChooseRecipient(int index) {
     if (index < 0 || index >= recipientList_->count()) {
         return;
     }
+    if (!ChosenGroup().isEmpty()) {
+        // A group has no number of its own; the message is the one typed.
+        numberBox_->clear();
+        return;
+    }
     const RecipientRecord record =
         ReadRecipient(state_.BookPath(), recipientList_->itemData(index).toInt());
     numberBox_->setText(record.Number);
@@ -322,6 +353,10 @@ void Hauptform::ChooseRecipient(int index) {
 }
 
 void Hauptform::Send() {
+    if (const QString group = ChosenGroup(); !group.isEmpty()) {
+        SendToGroup(group);
+        return;
+    }
     if (numberBox_->text().isEmpty()) {
         ShowMessage(state_, this,
                     QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"),
@@ -348,6 +383,46 @@ void Hauptform::Send() {
     if (sendButton_->hasFocus() && outcomePending_) {
         SetStatusText(state_.OutcomeText());
     }
+}
+
+void Hauptform::SendToGroup(const QString& groupName) {
+    const QList<RecipientGroup> groups = LoadGroups(state_.IniPath());
+    const int index = FindGroup(groups, groupName);
+    const QList<PlannedCall> calls =
+        index < 0 ? QList<PlannedCall>()
+                  : CallsForGroup(groups[index], state_.BookPath(), messageBox_->text());
+    if (calls.isEmpty()) {
+        ShowMessage(state_, this,
+                    QStringLiteral("Die Gruppe %1 hat keine Empfänger!").arg(groupName),
+                    MsgIcon::Stop);
+        return;
+    }
+    state_.ResponseBuffer.clear();
+    QList<PlannedOutcome> outcomes;
+    {
+        FrmSenden sending(state_, calls, this);
+        sending.exec();
+        outcomes = sending.Outcomes();
+    }
+    if (!isVisible()) {
+        return;
+    }
+    // One box tells how each member fared; the status line sums it up.
+    QStringList lines;
+    int accepted = 0;
+    for (const PlannedOutcome& outcome : outcomes) {
+        lines << outcome.Label + QStringLiteral(": ") + outcome.Text();
+        accepted += outcome.Accepted() ? 1 : 0;
+    }
+    const QString summary = QStringLiteral("Gruppe %1: %2 von %3 Rufen angenommen")
+                                .arg(groupName)
+                                .arg(accepted)
+                                .arg(outcomes.size());
+    ShowMessage(state_, this, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                accepted == outcomes.size() ? MsgIcon::None : MsgIcon::Stop);
+    activateWindow();
+    SetStatusText(summary);
+    outcomePending_ = false;
 }
 
 bool Hauptform::ConfirmExit() {
@@ -408,6 +483,16 @@ void Hauptform::OpenRecipientBook() {
     {
         FrmEmpfaenger dialog(state_, this);
         dialog.exec();
+    }
+    FillRecipientList();
+}
+
+void Hauptform::OpenGroups() {
+    {
+        FrmRufgruppen dialog(state_, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
     }
     FillRecipientList();
 }

@@ -44,7 +44,9 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     // the focus (the old marker's state "frmSenden"; otherwise "Hauptform").
     bool OutcomePending() const { return outcomePending_; }
 
-    // Empties cboName and fills it again from the recipient book.
+    // The group chosen in cboName, or "" when a recipient or nothing is chosen.
+    QString ChosenGroup() const;
+    // Empties cboName and fills it again from the recipient book and the groups.
     void FillRecipientList();
     // Reads the slot of the entry at `index` of cboName into number and message.
     void ChooseRecipient(int index);
@@ -54,6 +56,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void Exit();
     void PlaceIcon();
     void OpenRecipientBook();
+    void OpenGroups();
     void OpenLogViewer();
     void OpenSettings();
     void OpenReRegistration();
@@ -76,6 +79,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     template <std::size_t N>
     void AddItems(QMenu* menu, const MenuItem (&items)[N]);
     bool ConfirmExit();
+    // Pages every member of the group with the typed message, then tells how each call ended.
+    void SendToGroup(const QString& groupName);
     void OnFocusIn(QWidget* element, Qt::FocusReason reason);
     void OnFocusOut(QWidget* element, Qt::FocusReason reason);
 
@@ -92,5 +97,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     bool closing_ = false;
     bool exitConfirmed_ = false;  // "&Ende" asked already
 };
+
+// How cboName shows a group: "Bereitschaft (Gruppe)".
+QString GroupEntryText(const QString& groupName);
 
 }  // namespace rufblitz

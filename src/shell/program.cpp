@@ -5,12 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "common/console.h"
 #include "common/programstate.h"
@@ -18,7 +16,7 @@
 #include "platform/singleinstance.h"
 #include "shell/commandline.h"
 #include "storage/settings.h"
-#include "transmission/callsequence.h"
+#include "transmission/callplan.h"
 
 namespace rufblitz {
 
@@ -29,69 +27,32 @@ const QString WindowModuleName = QStringLiteral("librufblitz-windows.so");
 // The window module's entry: int RufblitzRunWindows(int argc, char** argv).
 constexpr char WindowEntry[] = "RufblitzRunWindows";
 
-// With a display the transmission window runs the call and keeps it to itself, so for
-// --verbose its status line is followed instead: found by its element name when the window
-// shows it, and heard through Qt's object model alone, so that the program itself still needs
-// no widget library.
-class TransmissionStatusFollower final : public QObject {
-    Q_OBJECT
-  public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("txtStatus") &&
-            watched->inherits("QLineEdit") && InTransmissionWindow(watched)) {
-            connect(watched, SIGNAL(textChanged(QString)), this, SLOT(Tell(QString)),
-                    Qt::UniqueConnection);
-        }
-        return false;
-    }
-
-  private slots:
-    void Tell(const QString& status) {
-        if (!status.isEmpty()) {
-            TellOnConsole(status);
-        }
-    }
-
-  private:
-    static bool InTransmissionWindow(const QObject* object) {
-        while (object->parent() != nullptr) {
-            object = object->parent();
-        }
-        return object->objectName() == QLatin1String("frmSenden");
-    }
-};
-
-// Called as the window module's application is made.
-void FollowTransmissionStatus() {
-    QCoreApplication* app = QCoreApplication::instance();
-    app->installEventFilter(new TransmissionStatusFollower(app));
-}
-
-// A page from the command line with nobody to click: the call itself and nothing else, what a
-// message box would say on standard error; with `verbose` each step as it starts, too.
-int SendWithoutWindow(int argc, char** argv, const QString& arguments, bool verbose) {
+// A page from the command line with nobody to click: the calls themselves and nothing else,
+// what a message box would say on standard error; with `verbose` each step as it starts, too.
+int SendWithoutWindow(int argc, char** argv, const QString& arguments,
+                      const ProgramOptions& options) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Rufblitz"));
     ProgramState state;
     SingleInstance instance;
-    if (!StartUp(state, instance)) {
-        TellOnConsole(AlreadyRunningText);
+    if (const QString refusal = StartUp(state, instance, options.WaitSeconds); !refusal.isEmpty()) {
+        TellOnConsole(refusal);
         return 2;
     }
-    PageRequest page;
-    if (PageForCommandLine(state, arguments, TellOnConsole, &page)) {
-        const std::unique_ptr<SerialPort> port = state.NewSerialPort();
-        CallSequence call(state, *port);
-        QObject::connect(&call, &CallSequence::Problem, TellOnConsole);
-        if (verbose) {
-            QObject::connect(&call, &CallSequence::StatusChanged, TellOnConsole);
-        }
-        call.Run(page);
-        state.LogNumberAsName = false;
+    const std::optional<CommandLineCalls> calls =
+        CallsForCommandLine(state, arguments, TellOnConsole);
+    if (!calls) {
+        return 2;
     }
-    return FinishCommandLine(state);
+    const std::unique_ptr<SerialPort> port = state.NewSerialPort();
+    CallPlan plan(state, *port);
+    QObject::connect(&plan, &CallPlan::Problem, TellOnConsole);
+    if (options.Verbose) {
+        QObject::connect(&plan, &CallPlan::StatusChanged, TellOnConsole);
+    }
+    const QList<PlannedOutcome> outcomes = plan.Run(calls->Calls);
+    state.LogNumberAsName = false;
+    return FinishCommandLine(state, *calls, outcomes);
 }
 
 // The window module beside the executable (a build tree, a folder of its own), else where an
@@ -149,61 +110,84 @@ QString HelpFilePath(const QString& programDirectory) {
                            HelpFileName);
 }
 
-bool StartUp(ProgramState& state, SingleInstance& instance) {
+QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int> waitSeconds) {
     state.ProgramDirectory = ProgramDirectory();
-    if (!instance.Claim()) {
-        return false;
+    if (!waitSeconds) {
+        if (!instance.Claim()) {
+            return AlreadyRunningText;
+        }
+    } else if (!instance.ClaimAfterWaiting(*waitSeconds * 1000)) {
+        const QString waited = *waitSeconds == 1 ? QStringLiteral("einer Sekunde")
+                                                 : QStringLiteral("%1 Sekunden").arg(*waitSeconds);
+        return QStringLiteral(
+                   "Das Programm ist bereits gestartet und nach %1 noch nicht beendet. "
+                   "Es wird nichts gesendet.")
+            .arg(waited);
     }
     LoadSettings(state.IniPath(), state.Settings);
-    return true;
+    return QString();
 }
 
-bool PageForCommandLine(ProgramState& state, const QString& arguments,
-                        const std::function<void(const QString&)>& tell, PageRequest* page) {
-    const CommandLinePage command = PageFromCommandLine(arguments, state.BookPath());
+std::optional<CommandLineCalls> CallsForCommandLine(
+    ProgramState& state, const QString& arguments,
+    const std::function<void(const QString&)>& tell) {
+    const CommandLinePage command =
+        PageFromCommandLine(arguments, state.BookPath(), state.IniPath());
+    state.ResponseBuffer.clear();
+    CommandLineCalls calls;
+    if (command.Group) {
+        calls.Group = true;
+        calls.Calls = CallsForGroup(*command.Group, state.BookPath());
+        if (calls.Calls.isEmpty()) {
+            tell(QStringLiteral("Die Gruppe %1 hat keine Empfänger!").arg(command.Group->Name));
+            return std::nullopt;
+        }
+        return calls;
+    }
     if (!command.Page) {
         tell(command.Refusal);
-        return false;
+        return std::nullopt;
     }
-    state.ResponseBuffer.clear();
-    *page = *command.Page;
-    return true;
+    const QString label =
+        command.Page->NumberAsName ? command.Page->Number : command.Page->RecipientName;
+    calls.Calls.append({label, CallRequest(*command.Page)});
+    return calls;
 }
 
-int CommandLineExitStatus(const ProgramState& state) {
-    if (state.CallsAttempted == 0) {
-        return 2;
-    }
-    return state.LastOutcome == CallOutcome::Accepted ? 0 : 1;
-}
-
-int FinishCommandLine(const ProgramState& state) {
-    if (state.CallsAttempted > 0) {
+int FinishCommandLine(const ProgramState& state, const CommandLineCalls& calls,
+                      const QList<PlannedOutcome>& outcomes) {
+    if (calls.Group) {
+        // One line a member, so that a script sees who was paged and who was not.
+        for (const PlannedOutcome& outcome : outcomes) {
+            PrintOutcomeLine(outcome.Label + QStringLiteral(": ") + outcome.Text());
+        }
+    } else if (!outcomes.isEmpty() && outcomes.front().What == PlannedOutcome::Kind::Called) {
         PrintOutcomeLine(state.OutcomeText());
     }
-    return CommandLineExitStatus(state);
+    return ExitStatusFor(outcomes);
 }
 
-int RunProgram(int argc, char** argv) {
+ParsedCommandLine ProgramCommandLine(int argc, char** argv) {
     QStringList words;
     for (int i = 1; i < argc; ++i) {
         words << QString::fromLocal8Bit(argv[i]);
     }
-    const ParsedCommandLine command = ParseCommandLine(words);
+    return ParseCommandLine(words);
+}
+
+int RunProgram(int argc, char** argv) {
+    const ParsedCommandLine command = ProgramCommandLine(argc, argv);
     if (command.Options.Help || command.Options.Version) {
         const QString text = command.Options.Help ? HelpText() : VersionText();
         std::fputs(text.toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    // The rest is the program's command line as it always was; the window module reads it
-    // from its own argv.
-    std::vector<char*> rest{argv[0]};
-    rest.insert(rest.end(), argv + (argc - command.Arguments.size()), argv + argc);
-    const int restArgc = int(rest.size());
-    rest.push_back(nullptr);
-    const QString arguments = ArgumentString(restArgc, rest.data());
-    // Someone watching at a terminal sees the call's steps without asking for them.
-    const bool verbose = command.Options.Verbose || ::isatty(STDERR_FILENO) == 1;
+    if (!command.Options.Problem.isEmpty()) {
+        TellOnConsole(command.Options.Problem);
+        return 2;
+    }
+    // The rest is the program's command line as it always was.
+    const QString arguments = command.Arguments.join(QLatin1Char(' '));
 
     // A file-size limit must make a write fail (and the program say so), not kill it.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -211,14 +195,16 @@ int RunProgram(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     if (!DisplayAvailable() && !arguments.isEmpty()) {
-        return SendWithoutWindow(qtArgc, qtArgv, arguments, verbose);
+        return SendWithoutWindow(qtArgc, qtArgv, arguments, ProgramOptionsFor(command.Options));
     }
-    if (verbose && !arguments.isEmpty()) {
-        qAddPreRoutine(FollowTransmissionStatus);
-    }
-    return RunWindows(restArgc, rest.data());
+    // The window module reads options and command line from the same arguments.
+    return RunWindows(argc, argv);
+}
+
+ProgramOptions ProgramOptionsFor(ProgramOptions options) {
+    // Someone watching at a terminal sees the call's steps without asking for them.
+    options.Verbose = options.Verbose || ::isatty(STDERR_FILENO) == 1;
+    return options;
 }
 
 }  // namespace rufblitz
-
-#include "program.moc"

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include "shell/commandline.h"
+#include "transmission/callplan.h"
 
 namespace rufblitz {
 
-struct PageRequest;
 struct ProgramState;
 class SingleInstance;
 
@@ -13,13 +17,15 @@ class SingleInstance;
 // status. main() only calls this. Without a display a command-line page runs here with no widget
 // and no window system at all; everything that shows a window lives in the window module
 // (shell/windows), which this loads only when a window is to be shown. Leading options
-// (--help, --version, --verbose, "--"; see ParseCommandLine) are taken off first, and the window
-// module gets the arguments without them.
+// (--help, --version, --verbose, --warten, "--"; see ParseCommandLine) come before the command
+// line.
 int RunProgram(int argc, char** argv);
 
 // Everything after the program's name: the arguments joined by single blanks, so that
 // `/Hans Meier` arrives whole.
 QString ArgumentString(int argc, char** argv);
+// The leading options and the command line (the rest joined by single blanks) of `argv`.
+ParsedCommandLine ProgramCommandLine(int argc, char** argv);
 
 // Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY is set.
 bool DisplayAvailable();
@@ -28,21 +34,31 @@ bool DisplayAvailable();
 // installed copy under <executable directory>/../share/rufblitz.
 QString HelpFilePath(const QString& programDirectory);
 
+// The options as the program uses them: --verbose also when standard error is a terminal.
+ProgramOptions ProgramOptionsFor(ProgramOptions options);
+
 // The part of the start that every way of running shares: the program's directory, the
-// single-instance guard and the settings. False when another copy runs: it has been asked to come
-// to the front, and this one is to end without sending anything.
-bool StartUp(ProgramState& state, SingleInstance& instance);
+// single-instance guard and the settings. While another copy runs it returns what to tell the
+// user (it has been asked to come to the front; with `waitSeconds` this start waits for it to
+// end, that long at most, instead), and this one is to end without sending anything.
+QString StartUp(ProgramState& state, SingleInstance& instance,
+                std::optional<int> waitSeconds = std::nullopt);
 inline const QString AlreadyRunningText = QStringLiteral("Das Programm ist bereits gestartet");
 
-// The page the command line asks for, or nothing after telling the user why not (`tell`).
-// Empties the response buffer for the call.
-bool PageForCommandLine(ProgramState& state, const QString& arguments,
-                        const std::function<void(const QString&)>& tell, PageRequest* page);
+// The calls a command line asks for: one page, or one for each member of a group.
+struct CommandLineCalls {
+    QList<PlannedCall> Calls;
+    bool Group = false;
+};
+// Or nothing, after telling the user why not (`tell`). Empties the response buffer for the call.
+std::optional<CommandLineCalls> CallsForCommandLine(
+    ProgramState& state, const QString& arguments, const std::function<void(const QString&)>& tell);
 
-// After a command-line call: the outcome line on standard output (when a call was made) and the
-// exit status, 0 when the page was accepted, 1 when a call was made and failed or was cancelled,
-// 2 when nothing was sent.
-int FinishCommandLine(const ProgramState& state);
-int CommandLineExitStatus(const ProgramState& state);
+// After the calls of a command line: on standard output the outcome line of a page (when a call
+// was made), or one line "<name>: <outcome>" for each member of a group; then the exit status,
+// 0 when every page was accepted, 1 when a call was made and anyone was not paged, 2 when nothing
+// was sent.
+int FinishCommandLine(const ProgramState& state, const CommandLineCalls& calls,
+                      const QList<PlannedOutcome>& outcomes);
 
 }  // namespace rufblitz

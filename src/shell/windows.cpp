@@ -61,7 +61,9 @@ void BringToFront(QWidget* mainWindow) {
 }
 
 int RunWithWindows(int argc, char** argv) {
-    const QString arguments = ArgumentString(argc, argv);
+    const ParsedCommandLine command = ProgramCommandLine(argc, argv);
+    const ProgramOptions options = ProgramOptionsFor(command.Options);
+    const QString arguments = command.Arguments.join(QLatin1Char(' '));
     // Without a display and without arguments the main window runs offscreen only when asked
     // for (QT_QPA_PLATFORM=offscreen, as in tests); its message boxes then go to standard error,
     // answered with their default button, so that nothing can hang on a box nobody sees.
@@ -91,23 +93,33 @@ int RunWithWindows(int argc, char** argv) {
     ProgramState state;
     state.Headless = headless;
     SingleInstance instance;
-    if (!StartUp(state, instance)) {
-        ShowMessage(state, nullptr, AlreadyRunningText, MsgIcon::None);
+    // Only a command line may wait for its turn; the main window is for a user who can retry.
+    const std::optional<int> wait = arguments.isEmpty() ? std::nullopt : options.WaitSeconds;
+    if (const QString refusal = StartUp(state, instance, wait); !refusal.isEmpty()) {
+        ShowMessage(state, nullptr, refusal, MsgIcon::None);
         return 2;
     }
 
     if (!arguments.isEmpty()) {
         QObject::connect(&instance, &SingleInstance::ActivationRequested,
                          [] { BringToFront(nullptr); });
-        PageRequest page;
         const auto tell = [&state](const QString& text) {
             ShowMessage(state, nullptr, text, MsgIcon::Stop);
         };
-        if (PageForCommandLine(state, arguments, tell, &page)) {
-            FrmSenden sending(state, page);
-            sending.exec();
+        const std::optional<CommandLineCalls> calls = CallsForCommandLine(state, arguments, tell);
+        if (!calls) {
+            return 2;
         }
-        return FinishCommandLine(state);
+        QList<PlannedOutcome> outcomes;
+        {
+            FrmSenden sending(state, calls->Calls);
+            if (options.Verbose) {
+                QObject::connect(&sending, &FrmSenden::StatusChanged, TellOnConsole);
+            }
+            sending.exec();
+            outcomes = sending.Outcomes();
+        }
+        return FinishCommandLine(state, *calls, outcomes);
     }
 
     InstallHelpKey(state);

@@ -67,11 +67,18 @@ void CallPlan::Cancel() {
 }
 
 void CallPlan::ShowStatus(const QString& status) {
-    emit StatusChanged(prefix_ + status);
+    // The setup command runs under the reset's text; it is one step to whoever watches.
+    const QString shown = prefix_ + status;
+    if (shown != lastStatus_) {
+        lastStatus_ = shown;
+        emit StatusChanged(shown);
+    }
 }
 
 QList<PlannedOutcome> CallPlan::Run(const QList<PlannedCall>& calls) {
     cancelled_ = false;
+    lastStatus_.clear();
+    bool refused = false;
     QList<PlannedOutcome> outcomes;
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const PlannedCall& call = calls[i];
@@ -84,8 +91,12 @@ QList<PlannedOutcome> CallPlan::Run(const QList<PlannedCall>& calls) {
             outcome.What = PlannedOutcome::Kind::NotCalled;
         } else if (!call.Request) {
             outcome.What = PlannedOutcome::Kind::NotInBook;
+        } else if (refused) {
+            // What stopped one call before the modem (the port, its settings) stops the next.
+            outcome.What = PlannedOutcome::Kind::Refused;
         } else {
             outcome = RunOne(call);
+            refused = outcome.What == PlannedOutcome::Kind::Refused;
         }
         outcomes.append(outcome);
     }
@@ -98,6 +109,7 @@ PlannedOutcome CallPlan::RunOne(const PlannedCall& call) {
     const int attempts =
         std::clamp(state_.Settings.Wahlversuche, 1, int(Settings::MaxDialAttempts));
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        emit AttemptStarted();
         const CallResult result = sequence_.Run(*call.Request);
         if (!result.Attempted) {
             // Refused before the modem dialogue (port setting, port, control character): a

@@ -51,7 +51,8 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
 // Runs calls one after the other through one CallSequence, each with up to
 // state.Settings.Wahlversuche attempts when the line was busy or did not answer, with a
 // countdown of Wahlabstand seconds between attempts. Cancel stops the call that runs, a
-// countdown, and every call still to come.
+// countdown, and every call still to come; a call refused before the modem dialogue (the port
+// cannot be had) stops the calls after it.
 class CallPlan final : public QObject {
     Q_OBJECT
   public:
@@ -65,7 +66,9 @@ class CallPlan final : public QObject {
     // The status line: the step of the call that runs, with "Meier (1 von 3): " before it when
     // the plan has more than one call, or the countdown to the next attempt.
     void StatusChanged(const QString& status);
-    // The modem dialogue of one attempt is over (the animation rests until the next).
+    // An attempt begins, and with it a modem dialogue; it is over at ModemDialogueEnded (the
+    // animation rests between them).
+    void AttemptStarted();
     void ModemDialogueEnded();
     void Problem(const QString& message);
 
@@ -78,6 +81,7 @@ class CallPlan final : public QObject {
     ProgramState& state_;
     CallSequence sequence_;
     QString prefix_;
+    QString lastStatus_;
     bool cancelled_ = false;
 };
 

@@ -18,7 +18,7 @@
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "platform/serialport.h"
-#include "transmission/callsequence.h"
+#include "transmission/callplan.h"
 
 namespace rufblitz {
 
@@ -102,7 +102,10 @@ class RadioWaves final : public QWidget {
 };
 
 FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
-    : QDialog(parent), state_(state), request_(std::move(request)) {
+    : FrmSenden(state, QList<PlannedCall>{{QString(), std::move(request)}}, parent) {}
+
+FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* parent)
+    : QDialog(parent), state_(state), calls_(std::move(calls)) {
     setObjectName(QStringLiteral("frmSenden"));
     MakeToolWindow(this);
 
@@ -162,11 +165,18 @@ FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
     if (!port_) {
         port_ = std::make_unique<QtSerialPort>(state_.IniPath());
     }
-    call_ = std::make_unique<CallSequence>(state_, *port_);
-    connect(call_.get(), &CallSequence::StatusChanged, this,
-            [this](const QString& status) { ShowStatusText(statusLine_, status); });
-    connect(call_.get(), &CallSequence::ModemDialogueEnded, animationTimer_, &QTimer::stop);
-    connect(call_.get(), &CallSequence::Problem, this, [this](const QString& message) {
+    plan_ = std::make_unique<CallPlan>(state_, *port_);
+    connect(plan_.get(), &CallPlan::StatusChanged, this, [this](const QString& status) {
+        ShowStatusText(statusLine_, status);
+        emit StatusChanged(status);
+    });
+    connect(plan_.get(), &CallPlan::AttemptStarted, this, [this] {
+        if (!cancelled_) {
+            animationTimer_->start();
+        }
+    });
+    connect(plan_.get(), &CallPlan::ModemDialogueEnded, animationTimer_, &QTimer::stop);
+    connect(plan_.get(), &CallPlan::Problem, this, [this](const QString& message) {
         ShowNormalPointer();
         ShowMessage(state_, this, message, MsgIcon::Stop);
     });
@@ -223,17 +233,22 @@ void FrmSenden::done(int result) {
 void FrmSenden::StartCall() {
     startTimer_->stop();
     animationTimer_->start();
-    result_ = call_->Run(request_);
+    outcomes_ = plan_->Run(calls_);
     // The password goes no further than the call.
-    if (auto* reRegistration = std::get_if<ReRegistrationRequest>(&request_)) {
-        reRegistration->Password.clear();
+    for (PlannedCall& call : calls_) {
+        if (call.Request) {
+            if (auto* reRegistration = std::get_if<ReRegistrationRequest>(&*call.Request)) {
+                reRegistration->Password.clear();
+            }
+        }
     }
     CloseWindow();
 }
 
 void FrmSenden::Cancel() {
+    cancelled_ = true;
     animationTimer_->stop();
-    call_->Cancel();
+    plan_->Cancel();
 }
 
 void FrmSenden::ShowRing(int ring, bool shown) {

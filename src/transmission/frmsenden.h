@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "transmission/callsequence.h"
+#include "transmission/callplan.h"
 
 class QFrame;
 class QGroupBox;
@@ -18,25 +18,31 @@ struct ProgramState;
 class SerialPort;
 class RadioWaves;
 
-// The transmission window frmSenden: it shows a running call. Shown modally (exec()), it starts
-// `request` as soon as it is on the screen, shows each step in its status line and the radio
-// waves while the modem dialogue runs, offers cancel, and closes itself when the call has ended.
+// The transmission window frmSenden: it shows running calls. Shown modally (exec()), it starts
+// its calls (one page, a re-registration, or a group's pages one after the other) as soon as it
+// is on the screen, shows each step in its status line and the radio waves while a modem
+// dialogue runs, offers cancel, and closes itself when the last call has ended.
 class FrmSenden : public QDialog {
     Q_OBJECT
   public:
     static constexpr int RingCount = 6;
 
     FrmSenden(ProgramState& state, CallRequest request, QWidget* parent = nullptr);
+    FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* parent = nullptr);
     ~FrmSenden() override;
 
     // The ring of the radio-wave animation that is drawn: 0 (innermost) to 5, or -1 for none.
     int VisibleRing() const;
-    // How the call ended, once the window has closed.
-    CallResult Result() const { return result_; }
+    // How each call ended, once the window has closed.
+    QList<PlannedOutcome> Outcomes() const { return outcomes_; }
 
     // While the call runs, every way of closing the window only asks the call to stop.
     void done(int result) override;
     void reject() override;
+
+  signals:
+    // The status line's text as it changes.
+    void StatusChanged(const QString& status);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -50,10 +56,10 @@ class FrmSenden : public QDialog {
     void CloseWindow();
 
     ProgramState& state_;
-    CallRequest request_;
+    QList<PlannedCall> calls_;
     std::unique_ptr<SerialPort> port_;
-    std::unique_ptr<CallSequence> call_;
-    CallResult result_;
+    std::unique_ptr<CallPlan> plan_;
+    QList<PlannedOutcome> outcomes_;
 
     QGroupBox* dragFrame_ = nullptr;    // Frame3D1
     QFrame* animationPanel_ = nullptr;  // Panel3D1
@@ -66,6 +72,7 @@ class FrmSenden : public QDialog {
     std::array<bool, RingCount> rings_{};
     bool started_ = false;
     bool callEnded_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace rufblitz

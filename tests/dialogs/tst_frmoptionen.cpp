@@ -84,6 +84,8 @@ class OptionTest : public QObject {
     void modemInitRoundTrip_data();
     void modemInitRoundTrip();
     void modemInitLimit();
+    void redialRoundTrip_data();
+    void redialRoundTrip();
     void portDialogChangesTheDevicesShown();
     void modemTestUsesWhatTheDialogShows_data();
     void modemTestUsesWhatTheDialogShows();
@@ -435,13 +437,13 @@ void OptionTest::failedWriteIsReportedOnce() {
 void OptionTest::focusOrderAndHelpTopics() {
     OpenActive();
     const QList<QPair<QString, int>> expected = {
-        {"cboCom", 1008},         {"cboBaud", 1008},      {"cboDatenbits", 1008},
-        {"cboParität", 1008},     {"cboStopbits", 1008},  {"cboHandshake", 1008},
-        {"txtInitstring", 1005},  {"txtModeminit", 1022}, {"cmdAnschlüsse", 1020},
-        {"cmdModemtest", 1021},   {"txtRufnummer", 1008}, {"txtPause", 1008},
-        {"txtSCALLNummer", 1008}, {"txtUmbNummer", 1008}, {"txtPauseUmb", 1008},
-        {"cmdOK", 1008},          {"cmdAbbrechen", 1008}, {"cmdHilfe", 1008},
-        {"cboCom", 1008}};
+        {"cboCom", 1008},         {"cboBaud", 1008},         {"cboDatenbits", 1008},
+        {"cboParität", 1008},     {"cboStopbits", 1008},     {"cboHandshake", 1008},
+        {"txtInitstring", 1005},  {"txtModeminit", 1022},    {"cmdAnschlüsse", 1020},
+        {"cmdModemtest", 1021},   {"txtRufnummer", 1008},    {"txtPause", 1008},
+        {"txtSCALLNummer", 1008}, {"txtWahlversuche", 1025}, {"txtWahlabstand", 1025},
+        {"txtUmbNummer", 1008},   {"txtPauseUmb", 1008},     {"cmdOK", 1008},
+        {"cmdAbbrechen", 1008},   {"cmdHilfe", 1008},        {"cboCom", 1008}};
     for (const auto& [name, topic] : expected) {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr);
@@ -465,6 +467,8 @@ void OptionTest::accessKeys_data() {
     QTest::newRow("R") << 'R' << "txtRufnummer";
     QTest::newRow("U") << 'U' << "txtPause";
     QTest::newRow("L") << 'L' << "txtSCALLNummer";
+    QTest::newRow("V") << 'V' << "txtWahlversuche";
+    QTest::newRow("W") << 'W' << "txtWahlabstand";
     QTest::newRow("F") << 'F' << "txtUmbNummer";
     QTest::newRow("P") << 'P' << "txtPauseUmb";
 }
@@ -485,7 +489,7 @@ void OptionTest::textBoxesSelectAllOnFocus() {
     state_->Settings.Modeminit = QStringLiteral("AT&F");  // a box with text to select
     OpenActive();
     for (const char* name : {"txtModeminit", "txtRufnummer", "txtPause", "txtSCALLNummer",
-                             "txtUmbNummer", "txtPauseUmb"}) {
+                             "txtWahlversuche", "txtWahlabstand", "txtUmbNummer", "txtPauseUmb"}) {
         auto* box = Find<QLineEdit>(name);
         box->deselect();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
@@ -576,6 +580,75 @@ void OptionTest::modemInitRoundTrip() {
     QVERIFY(!dlg_->isVisible());
     QCOMPARE(dir_->Read(SettingsFileName), after);
     QCOMPARE(state_->Settings.Modeminit, loaded);
+}
+
+void OptionTest::redialRoundTrip_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("attempts");  // typed; "-" leaves the box as it is
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("loadedAttempts");
+    QTest::addColumn<int>("loadedWait");
+
+    const QByteArray windows = CustomIni;
+    QByteArray both = CustomIni;
+    both.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlversuche=3\r\nWahlabstand=90\r\n");
+    QByteArray waitOnly = CustomIni;
+    waitOnly.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlabstand=0\r\n");
+    QByteArray backToOne = both;
+    backToOne.replace("Wahlversuche=3", "Wahlversuche=1");
+    QByteArray bad = CustomIni;
+    bad.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlversuche=9\r\nWahlabstand=x\r\n");
+    QByteArray badRewritten = bad;
+    badRewritten.replace("Wahlversuche=9", "Wahlversuche=1")
+        .replace("Wahlabstand=x", "Wahlabstand=60");
+    // A Windows file keeps no redial keys while the defaults stand.
+    QTest::newRow("absent, defaults shown") << windows << "-"
+                                            << "-" << windows << 1 << 60;
+    QTest::newRow("absent, typed") << windows << "3"
+                                   << "90" << both << 3 << 90;
+    QTest::newRow("absent, only the wait") << windows << "-"
+                                           << "0" << waitOnly << 1 << 0;
+    QTest::newRow("stored, back to one") << both << "1"
+                                         << "-" << backToOne << 1 << 90;
+    // Out of range or no number reads as the default; the dialog shows and writes that.
+    QTest::newRow("stored out of range") << bad << "-"
+                                         << "-" << badRewritten << 1 << 60;
+    // The dialog checks nothing; loading does.
+    QByteArray typedBad = CustomIni;
+    typedBad.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlversuche=7\r\n");
+    QTest::newRow("typed out of range") << windows << "7"
+                                        << "-" << typedBad << 1 << 60;
+}
+
+void OptionTest::redialRoundTrip() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, attempts);
+    QFETCH(QString, wait);
+    QFETCH(QByteArray, after);
+    QFETCH(int, loadedAttempts);
+    QFETCH(int, loadedWait);
+    UseIni(before);
+    OpenActive();
+    QCOMPARE(Find<QLineEdit>("txtWahlversuche")->text(),
+             QString::number(state_->Settings.Wahlversuche));
+    QCOMPARE(Find<QLineEdit>("txtWahlabstand")->text(),
+             QString::number(state_->Settings.Wahlabstand));
+    for (const auto& [name, typed] :
+         {std::pair{"txtWahlversuche", attempts}, std::pair{"txtWahlabstand", wait}}) {
+        if (typed != "-") {
+            auto* box = Find<QLineEdit>(name);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, typed);
+        }
+    }
+    QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(dir_->Read(SettingsFileName), after);
+    QCOMPARE(state_->Settings.Wahlversuche, loadedAttempts);
+    QCOMPARE(state_->Settings.Wahlabstand, loadedWait);
 }
 
 void OptionTest::modemInitLimit() {

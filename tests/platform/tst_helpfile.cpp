@@ -32,8 +32,8 @@ class HelpFileTest : public QObject {
                          qPrintable(QString("%1 -> %2").arg(t.Context).arg(see)));
             }
         }
-        for (int context : {1, 2, 3, 12, 1000, 1003, 1004, 1005, 1007, 1008, 1009, 1010, 1013, 1015,
-                            1020, 1021, 1022, 1023}) {
+        for (int context : {1,    2,    3,    12,   1000, 1003, 1004, 1005, 1007, 1008,
+                            1009, 1010, 1013, 1015, 1020, 1021, 1022, 1023, 1024, 1025}) {
             QVERIFY2(seen.contains(context), qPrintable(QString::number(context)));
         }
     }

@@ -28,8 +28,10 @@
 #include "shell/hauptform.h"
 #include "shell/program.h"
 #include "shell/windows.h"
+#include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
+#include "support/forwardingport.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
 #include "support/textentry.h"
@@ -43,26 +45,6 @@ const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
 const QString SendTag = QStringLiteral("Klicken Sie hier zum Rufsenden");
 const QString NameTag = QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus");
 const QString MessageTag = QStringLiteral("Hier geben Sie die Sendenachricht ein");
-
-// The transmission window owns its port and deletes it; the scripted modem lives on in the
-// fixture so that a test can read what was written.
-class ForwardingPort final : public SerialPort {
-  public:
-    explicit ForwardingPort(ScriptedPort& port) : port_(port) {}
-    bool SetCommPort(int number) override { return port_.SetCommPort(number); }
-    bool SetSettings(const QString& s) override { return port_.SetSettings(s); }
-    void SetReadAll() override { port_.SetReadAll(); }
-    void SetHandshaking(int mode) override { port_.SetHandshaking(mode); }
-    void SetRtsEnable(bool enable) override { port_.SetRtsEnable(enable); }
-    OpenResult Open() override { return port_.Open(); }
-    void Close() override { port_.Close(); }
-    bool IsOpen() const override { return port_.IsOpen(); }
-    void Write(const QString& text) override { port_.Write(text); }
-    QString ReadAll() override { return port_.ReadAll(); }
-
-  private:
-    ScriptedPort& port_;
-};
 
 class RecordingHelp final : public HelpEngine {
   public:
@@ -232,6 +214,9 @@ class TestStart : public QObject {
         QTest::newRow("Empfänger") << "mnuOptionenEmpfänger"
                                    << "&Empfänger..."
                                    << "" << 1000;
+        QTest::newRow("Gruppen") << "mnuOptionenGruppen"
+                                 << "G&ruppen..."
+                                 << "" << 1024;
         QTest::newRow("Icon") << "mnuOptionenIcon"
                               << "&Icon ablegen..."
                               << "F8" << 1003;
@@ -286,8 +271,9 @@ class TestStart : public QObject {
         for (QAction* a : f.main->findChild<QMenu*>("mnuOptionen")->actions()) {
             options << a->objectName();
         }
-        QCOMPARE(options, (QStringList{"mnuOptionenModem", "mnuOptionenEmpfänger", "mnuTrennen",
-                                       "mnuOptionenIcon", "mnuTrennen2", "mnuOptionenUmbuchen"}));
+        QCOMPARE(options, (QStringList{"mnuOptionenModem", "mnuOptionenEmpfänger",
+                                       "mnuOptionenGruppen", "mnuTrennen", "mnuOptionenIcon",
+                                       "mnuTrennen2", "mnuOptionenUmbuchen"}));
     }
 
     void accessKeysOfTheLabels() {
@@ -425,6 +411,34 @@ class TestStart : public QObject {
         // The focus is back where Enter was pressed; the marker waits for the send button.
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
         QVERIFY(f.main->OutcomePending());
+    }
+
+    // A group in the list after the people: its members are paged one after the other with the
+    // typed message, and one box tells how each call ended.
+    void sendToAGroup() {
+        Fixture f({{"Meier", "1111111", "11"}, {"Müller", "2222222", "22"}});
+        f.dir.Write("Rufblitz.INI", "[Gruppen]\r\nTeam=Meier;Huber;M\xFCller\r\n");
+        QVERIFY(f.Load());
+        QCOMPARE(f.Names()->count(), 3);
+        QCOMPARE(f.Names()->itemText(2), QStringLiteral("Team (Gruppe)"));
+        f.Pick(2);
+        QCOMPARE(f.Number()->text(), QString());
+        QCOMPARE(f.main->RecipientName(), QStringLiteral("Team"));  // a launcher names the group
+        Focus(f.Message());
+        QTest::keyClicks(f.Message(), "77");
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(f.Message(), Qt::Key_Return);
+        QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
+        QCOMPARE(f.modem.Writes().count("ATDT77#;\r"), 2);
+        const QString summary = "Gruppe Team: 2 von 3 Rufen angenommen";
+        QCOMPARE(
+            boxes.Texts(),
+            QStringList{summary + "\n\nMeier: " + Accepted +
+                        "\nHuber: nicht im Empfängerbuch, nicht gesendet\nMüller: " + Accepted});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(ReadLog(f.state.LogPath()).size(), 2);
+        QCOMPARE(f.Status()->text(), summary);
     }
 
     void statusLineAndMarkerAroundACall() {
@@ -884,28 +898,6 @@ class TestStart : public QObject {
         }
         QVERIFY2(opaque > picture.width() * picture.height() / 4,
                  qPrintable(QString::number(opaque)));
-    }
-
-    void exitStatusOfACommandLinePage_data() {
-        QTest::addColumn<int>("calls");
-        QTest::addColumn<int>("outcome");  // -1: none yet
-        QTest::addColumn<int>("status");
-        QTest::newRow("accepted") << 1 << int(CallOutcome::Accepted) << 0;
-        QTest::newRow("busy") << 1 << int(CallOutcome::Busy) << 1;
-        QTest::newRow("cancelled") << 1 << int(CallOutcome::Cancelled) << 1;
-        QTest::newRow("nothing sent") << 0 << -1 << 2;
-        QTest::newRow("stale outcome, no call") << 0 << int(CallOutcome::Accepted) << 2;
-    }
-    void exitStatusOfACommandLinePage() {
-        QFETCH(int, calls);
-        QFETCH(int, outcome);
-        QFETCH(int, status);
-        ProgramState state;
-        state.CallsAttempted = calls;
-        if (outcome >= 0) {
-            state.LastOutcome = CallOutcome(outcome);
-        }
-        QCOMPARE(CommandLineExitStatus(state), status);
     }
 };
 

@@ -32,6 +32,7 @@ Settings Stale() {
     s.Port = s.Baudrate = s.Datenbits = s.Stopbits = s.Paritaet = s.Handshake = s.Initstring =
         s.Rufnummer = s.UmbNummer = s.SCALLNr = s.Modeminit = "alt";
     s.PauseRuf = s.PauseUmb = -1;
+    s.Wahlversuche = s.Wahlabstand = -1;
     return s;
 }
 
@@ -48,6 +49,8 @@ class SettingsTest : public QObject {
     void pauseValues();
     void modemInit_data();
     void modemInit();
+    void redial_data();
+    void redial();
 };
 
 void SettingsTest::missingFileGivesDefaults() {
@@ -156,6 +159,38 @@ void SettingsTest::modemInit() {
     Settings s = Stale();
     LoadSettings(dir.File(SettingsFileName), s);
     QCOMPARE(s, expected);
+}
+
+void SettingsTest::redial_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("absent") << QByteArray("[SCALL]\r\nRufnummer=01681\r\n") << 1 << 60;
+    QTest::newRow("plain") << QByteArray("[SCALL]\r\nWahlversuche=3\r\nWahlabstand=90\r\n") << 3
+                           << 90;
+    QTest::newRow("the bounds") << QByteArray("[SCALL]\r\nWahlversuche=5\r\nWahlabstand=0\r\n") << 5
+                                << 0;
+    QTest::newRow("longest wait") << QByteArray("[scall]\r\nWAHLABSTAND= 3600 \r\n") << 1 << 3600;
+    QTest::newRow("out of range") << QByteArray("[SCALL]\r\nWahlversuche=6\r\nWahlabstand=3601\r\n")
+                                  << 1 << 60;
+    QTest::newRow("none or negative")
+        << QByteArray("[SCALL]\r\nWahlversuche=0\r\nWahlabstand=-5\r\n") << 1 << 60;
+    QTest::newRow("no whole number")
+        << QByteArray("[SCALL]\r\nWahlversuche=2.5\r\nWahlabstand=1 min\r\n") << 1 << 60;
+    QTest::newRow("empty") << QByteArray("[SCALL]\r\nWahlversuche=\r\nWahlabstand=\r\n") << 1 << 60;
+    QTest::newRow("other section") << QByteArray("[Modem]\r\nWahlversuche=3\r\n") << 1 << 60;
+}
+
+void SettingsTest::redial() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, attempts);
+    QFETCH(int, wait);
+    TempProgramDir dir;
+    dir.Write(SettingsFileName, file);
+    Settings s = Stale();
+    LoadSettings(dir.File(SettingsFileName), s);
+    QCOMPARE(s.Wahlversuche, attempts);
+    QCOMPARE(s.Wahlabstand, wait);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

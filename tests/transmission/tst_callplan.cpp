@@ -67,6 +67,7 @@ class CallPlanTest : public QObject {
     void noRedialAfter_data();
     void noRedialAfter();
     void cancelDuringTheCountdown();
+    void portThatCannotBeHadStopsTheRest();
     void exitStatus_data();
     void exitStatus();
 
@@ -222,6 +223,24 @@ void CallPlanTest::cancelDuringTheCountdown() {
     QCOMPARE(ExitStatusFor(outcomes), 1);
 }
 
+void CallPlanTest::portThatCannotBeHadStopsTheRest() {
+    state_->Settings.Wahlversuche = 3;
+    port_->SetOpenResult(OpenResult::DeviceUnavailable);
+    QStringList problems;
+    const QList<PlannedOutcome> outcomes = Run(
+        CallsForGroup({"g", {"Meier", "Anna Schulz"}}, state_->BookPath()), [&](CallPlan& plan) {
+            connect(&plan, &CallPlan::Problem, &plan,
+                    [&problems](const QString& p) { problems << p; });
+        });
+    QCOMPARE(Texts(outcomes),
+             (QStringList{"Meier: nicht gesendet", "Anna Schulz: nicht gesendet"}));
+    QCOMPARE(problems,
+             QStringList{"Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!"});
+    QVERIFY(port_->Writes().isEmpty());
+    QVERIFY(ReadLog(state_->LogPath()).isEmpty());
+    QCOMPARE(ExitStatusFor(outcomes), 2);
+}
+
 void CallPlanTest::exitStatus_data() {
     using K = PlannedOutcome::Kind;
     QTest::addColumn<QList<PlannedOutcome>>("outcomes");
@@ -233,6 +252,9 @@ void CallPlanTest::exitStatus_data() {
     QTest::newRow("one accepted") << QList<PlannedOutcome>{accepted} << 0;
     QTest::newRow("all accepted") << QList<PlannedOutcome>{accepted, accepted} << 0;
     QTest::newRow("one busy") << QList<PlannedOutcome>{accepted, busy} << 1;
+    QTest::newRow("busy alone") << QList<PlannedOutcome>{busy} << 1;
+    QTest::newRow("cancelled") << QList<PlannedOutcome>{{"e", K::Called, CallOutcome::Cancelled, 1}}
+                               << 1;
     QTest::newRow("one missing") << QList<PlannedOutcome>{accepted, missing} << 1;
     QTest::newRow("nothing sent") << QList<PlannedOutcome>{refused, missing} << 2;
     QTest::newRow("empty group") << QList<PlannedOutcome>{} << 2;

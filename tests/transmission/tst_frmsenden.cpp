@@ -66,6 +66,7 @@ class FrmSendenTest : public QObject {
     void cancelDuringPause_data();
     void cancelDuringPause();
     void pauseAcrossMidnight();
+    void groupWithRedialCancelledInTheCountdown();
     void pauseIgnoresClockSteps_data();
     void pauseIgnoresClockSteps();
     void controlCharactersNeverReachTheModem_data();
@@ -477,6 +478,38 @@ void FrmSendenTest::cancelDuringPause() {
     QCOMPARE(stream.mid(stream.size() - 2), (QStringList{"11100 write:ATDT#;\r", "11100 close"}));
     QCOMPARE(state_->OutcomeText(), Cancelled);
     QCOMPARE(dir_->Read("LOG.DAT").mid(38, 40), Field(Cancelled, 40));
+    QCOMPARE(state_->CallsAttempted, 1);
+}
+
+// A group's calls in one window: the status line names whom it calls, counts down to the next
+// attempt, and the cancel button stops the countdown and every call still to come.
+void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
+    state_->Settings.Wahlversuche = 2;
+    state_->Settings.Wahlabstand = 60;
+    port_->OnCommand("ATDT0", {{50, "ATDT016811234567;\r"}, {1000, "\r\nBUSY\r\n"}});
+    PageRequest first{"1234567", "1", false, "Meier"};
+    PageRequest second{"7654321", "2", false, "Anna Schulz"};
+    FrmSenden w(*state_, QList<PlannedCall>{{"Meier", first}, {"Anna Schulz", second}});
+    QStringList shown;
+    connect(&w, &FrmSenden::StatusChanged, this, [&](const QString& status) {
+        shown << status;
+        QCOMPARE(Status(w)->text(), status);
+        if (status == "Meier (1 von 2): Wahlwiederholung in 58 s") {
+            // The animation rests while nothing is dialled.
+            QVERIFY(!w.findChild<QTimer*>("Zeit1")->isActive());
+            QTest::mouseClick(w.findChild<QPushButton*>("cmdAbbrechen"), Qt::LeftButton);
+        }
+    });
+    w.exec();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(shown.first(), QStringLiteral("Meier (1 von 2): Modem wird initialisiert"));
+    QVERIFY(shown.contains("Meier (1 von 2): Wahlwiederholung in 60 s"));
+    QCOMPARE(shown.last(), QStringLiteral("Meier (1 von 2): Wahlwiederholung in 58 s"));
+    const QList<PlannedOutcome> outcomes = w.Outcomes();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes[0].Outcome, CallOutcome::Busy);
+    QCOMPARE(outcomes[1].What, PlannedOutcome::Kind::NotCalled);
+    QCOMPARE(port_->Writes().filter("ATDT0").size(), 1);
     QCOMPARE(state_->CallsAttempted, 1);
 }
 
