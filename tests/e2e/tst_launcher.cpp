@@ -125,6 +125,42 @@ class LauncherTest : public QObject {
         QCOMPARE(ExistingDataFiles(ExecutableDirectory()), besideBefore);
     }
 
+    // A group's launcher pages each member with the message stored for them.
+    void placedLauncherPagesAGroup() {
+        const QByteArray ini = home_->Read("Rufblitz.INI");
+        home_->Write("Rufblitz.INI", ini + "[Gruppen]\r\nBereitschaft=Meier;Hans Meier\r\n");
+        {
+            ProgramState state;
+            state.ProgramDirectory = ProgramDirectory();
+            Hauptform main(state);
+            main.Load();
+            auto* names = main.findChild<QComboBox*>("cboName");
+            const int group = names->findText("Bereitschaft (Gruppe)", Qt::MatchExactly);
+            QVERIFY(group >= 0);
+            names->setCurrentIndex(group);
+            main.ChooseRecipient(group);
+            Later([] {
+                auto* dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
+                QVERIFY(dialog != nullptr);
+                dialog->findChild<QPushButton*>("cmdOK")->click();
+            });
+            main.PlaceIcon();
+        }
+        const QStringList exec = PlacedExec();
+        QVERIFY2(exec.size() >= 2, qPrintable(exec.join(" | ")));
+        QCOMPARE(exec.last(), QStringLiteral("/Bereitschaft"));
+
+        qunsetenv("RUFBLITZ_HOME");
+        const Finished f = RunExec(exec);
+        QVERIFY2(f.inTime && f.status == 0, qPrintable(f.err));
+        QCOMPARE(f.out, QStringLiteral("Meier: Funkruf wurde angenommen\n"
+                                       "Hans Meier: Funkruf wurde angenommen\n"));
+        QCOMPARE(sim_->Commands(),
+                 (QStringList{"ATZ", "ATDP016815555555;", "ATDT#;", "ATDT5#;", "ATH0", "ATZ",
+                              "ATDP016813333333;", "ATDT#;", "ATDT3#;", "ATH0"}));
+        QCOMPARE(ReadLog(home_->File(LogFileName)).size(), 2);
+    }
+
     void programInAFolderWithBlankSlash() {
         // A program under ".../pd /bin" is run whole, not as ".../pd".
         QTemporaryDir folder;
