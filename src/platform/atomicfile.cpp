@@ -22,21 +22,6 @@ constexpr int UniqueLength = 6;
 constexpr char UniqueChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int UniqueCharCount = int(sizeof(UniqueChars)) - 1;
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;  // no room (ENOSPC), over the size limit (EFBIG), an I/O error
-        }
-        done += n;
-    }
-    return true;
-}
-
 // So that the rename itself survives a power cut; a file system that cannot do it still has the
 // whole file under one of the two names.
 void SyncDirectory(const QByteArray& directory) {
@@ -178,7 +163,7 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
             continue;
         }
         const bool written =
-            WriteAll(fd, bytes) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
+            WriteAllBytes(fd, bytes) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
             ::fsync(fd) == 0 && ::rename(tempName.constData(), finalName.constData()) == 0;
         if (!written) {
             ::unlink(tempName.constData());
@@ -190,6 +175,21 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
         return written;
     }
     return false;
+}
+
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;  // no room (ENOSPC), over the size limit (EFBIG), an I/O error
+        }
+        done += n;
+    }
+    return true;
 }
 
 }  // namespace rufblitz

@@ -17,4 +17,8 @@ namespace rufblitz {
 // directory, not a regular file); it is then as it was, and no temporary file is left behind.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the descriptor, going on after a short write or an interrupted one.
+// False when the file takes no more (no room, over the size limit, an I/O error).
+bool WriteAllBytes(int fd, const QByteArray& bytes);
+
 }  // namespace rufblitz

@@ -185,6 +185,21 @@ std::optional<ProfileText> ReadFileText(const QString& path) {
     return content;
 }
 
+// The lines of a file about to be rewritten (none when there is no file yet). False when it
+// exists but cannot be read: rewriting it would throw its other settings away.
+bool LinesToRewrite(const QString& file, QList<Line>* lines, QByteArray* mark) {
+    if (!QFileInfo::exists(file)) {
+        return true;
+    }
+    const std::optional<ProfileText> content = ReadFileText(file);
+    if (!content) {
+        return false;
+    }
+    *lines = SplitLines(content->text);
+    *mark = content->mark;
+    return true;
+}
+
 bool SaveLines(const QString& file, const QByteArray& mark, const QList<Line>& lines) {
     QString content;
     for (const Line& line : lines) {
@@ -215,14 +230,8 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
                    const QString& value) {
     QList<Line> lines;
     QByteArray mark;
-    if (QFileInfo::exists(file)) {
-        // Rewriting a file we cannot read would throw its other settings away.
-        const std::optional<ProfileText> content = ReadFileText(file);
-        if (!content) {
-            return false;
-        }
-        lines = SplitLines(content->text);
-        mark = content->mark;
+    if (!LinesToRewrite(file, &lines, &mark)) {
+        return false;
     }
 
     const QString sectionName = TrimBlanksAndTabs(section);
@@ -276,13 +285,8 @@ QList<IniEntry> ReadIniSection(const QString& file, const QString& section) {
 bool WriteIniSection(const QString& file, const QString& section, const QList<IniEntry>& entries) {
     QList<Line> lines;
     QByteArray mark;
-    if (QFileInfo::exists(file)) {
-        const std::optional<ProfileText> content = ReadFileText(file);
-        if (!content) {
-            return false;
-        }
-        lines = SplitLines(content->text);
-        mark = content->mark;
+    if (!LinesToRewrite(file, &lines, &mark)) {
+        return false;
     }
     const QString sectionName = TrimBlanksAndTabs(section);
     const QString crlf = QStringLiteral("\r\n");

@@ -42,21 +42,6 @@ QString Visible(QStringView text) {
     return out;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString CallTracePath(const QString& programDirectory) {
@@ -118,7 +103,7 @@ void CallTrace::WriteLine(const QString& text) {
     bytes += '\n';
     // One write a line: what a crash leaves ends with a whole line. A line that did not go out
     // whole (no room) is taken back, and the trace ends there.
-    if (!WriteAll(fd_, bytes)) {
+    if (!WriteAllBytes(fd_, bytes)) {
         if (::ftruncate(fd_, size_) != 0) {
             // Nothing more can be done for a trace; the call goes on.
         }
