@@ -767,9 +767,10 @@ void OptionTest::modemTestUsesWhatTheDialogShows() {
             QTest::mouseClick(close, Qt::LeftButton);
         },
         [](QDialog* window) {
-            return !static_cast<FrmModemtest*>(window)->IsRunning() &&
-                   static_cast<FrmModemtest*>(window)->findChild<QLabel*>("lblErgebnis")->text() !=
-                       "Das Modem wird getestet...";
+            // Done: not running, and past the start (before it the label is still empty).
+            const QString shown = window->findChild<QLabel*>("lblErgebnis")->text();
+            return !static_cast<FrmModemtest*>(window)->IsRunning() && !shown.isEmpty() &&
+                   shown != "Das Modem wird getestet...";
         });
     QTest::mouseClick(Find<QPushButton>("cmdModemtest"), Qt::LeftButton);
     QVERIFY(test.Ran());
