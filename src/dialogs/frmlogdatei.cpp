@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
+#include <utility>
 
 #include "common/editmenu.h"
 #include "common/elements.h"
@@ -89,6 +91,16 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
     for (int c = 0; c < ColCount; ++c) {
         grid_->setColumnWidth(c, TwipsToPixelsX(ColumnWidths[c]));
+    }
+    // The Windows widths were made for MS Sans Serif; with a wider font the date and the time
+    // would be cut, so their columns grow to what the grid needs for them.
+    for (const auto& [column, widest] : {std::pair{ColDate, QStringLiteral("00.00.0000")},
+                                         std::pair{ColTime, QStringLiteral("00:00:00")}}) {
+        const int margin =
+            grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_);
+        const int needed = grid_->fontMetrics().horizontalAdvance(widest) + 2 * (margin + 1) +
+                           (grid_->showGrid() ? 1 : 0);
+        grid_->setColumnWidth(column, std::max(grid_->columnWidth(column), needed));
     }
     SetHelpContext(grid_, HelpLog);
 

@@ -158,6 +158,17 @@ void TestFrmLogDat::opening_showsTheNewestEntry() {
     QVERIFY(!grid->horizontalHeader()->isVisible());
     QVERIFY(!grid->verticalHeader()->isVisible());
     QCOMPARE(grid->columnWidth(3), TwipsToPixelsX(3500));
+    // Date and time are shown whole, in whatever font this machine has: each cell gets what the
+    // grid's own delegate asks for, and a line of the grid.
+    for (int c : {0, 1}) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const int needed = grid->sizeHintForIndex(grid->model()->index(row, c)).width() + 1;
+            QVERIFY2(grid->columnWidth(c) >= needed, qPrintable(QStringLiteral("column %1: %2 < %3")
+                                                                    .arg(c)
+                                                                    .arg(grid->columnWidth(c))
+                                                                    .arg(needed)));
+        }
+    }
     QVERIFY(grid->columnWidth(4) <= 1);
     QCOMPARE(f.Shown(), Fixture::Stored(Records(count)));
     QCOMPARE(f.SelectedRow(), count - 1);
