@@ -414,14 +414,15 @@ void Hauptform::SendToGroup(const QString& groupName) {
         lines << outcome.Label + QStringLiteral(": ") + outcome.Text();
         accepted += outcome.Accepted() ? 1 : 0;
     }
-    const QString summary = QStringLiteral("Gruppe %1: %2 von %3 Rufen angenommen")
-                                .arg(groupName)
-                                .arg(accepted)
-                                .arg(outcomes.size());
-    ShowMessage(state_, this, summary + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
-                accepted == outcomes.size() ? MsgIcon::None : MsgIcon::Stop);
+    // The status line is narrow and the name box above says which group it was.
+    const QString count =
+        QStringLiteral("%1 von %2 Rufen angenommen").arg(accepted).arg(outcomes.size());
+    ShowMessage(
+        state_, this,
+        QStringLiteral("Gruppe %1: %2\n\n%3").arg(groupName, count, lines.join(QLatin1Char('\n'))),
+        accepted == outcomes.size() ? MsgIcon::None : MsgIcon::Stop);
     activateWindow();
-    SetStatusText(summary);
+    SetStatusText(count);
     outcomePending_ = false;
 }
 

@@ -75,6 +75,16 @@ void CallPlan::ShowStatus(const QString& status) {
     }
 }
 
+QString CallStatusPrefix(const QList<PlannedCall>& calls, qsizetype index) {
+    if (calls.size() < 2) {
+        return QString();
+    }
+    return QStringLiteral("%1 (%2 von %3): ")
+        .arg(calls[index].Label)
+        .arg(index + 1)
+        .arg(calls.size());
+}
+
 QList<PlannedOutcome> CallPlan::Run(const QList<PlannedCall>& calls) {
     cancelled_ = false;
     lastStatus_.clear();
@@ -82,10 +92,7 @@ QList<PlannedOutcome> CallPlan::Run(const QList<PlannedCall>& calls) {
     QList<PlannedOutcome> outcomes;
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const PlannedCall& call = calls[i];
-        prefix_ =
-            calls.size() > 1
-                ? QStringLiteral("%1 (%2 von %3): ").arg(call.Label).arg(i + 1).arg(calls.size())
-                : QString();
+        prefix_ = CallStatusPrefix(calls, i);
         PlannedOutcome outcome{call.Label};
         if (cancelled_) {
             outcome.What = PlannedOutcome::Kind::NotCalled;

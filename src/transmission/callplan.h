@@ -39,6 +39,10 @@ struct PlannedOutcome {
     QString Text() const;
 };
 
+// What the status line says before each step of call `index` of `calls`, "Meier (1 von 3): "
+// for a group, nothing for one call.
+QString CallStatusPrefix(const QList<PlannedCall>& calls, qsizetype index);
+
 // Dial again after these outcomes: the line or the network may be free a minute later.
 bool WorthRedialling(CallOutcome outcome);
 

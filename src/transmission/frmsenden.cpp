@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/elements.h"
 #include "common/mainwindowlink.h"
@@ -153,10 +154,28 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     startTimer_->setSingleShot(true);
     connect(startTimer_, &QTimer::timeout, this, &FrmSenden::StartCall);
 
+    // A group's status line also says whom it calls: the window grows to the right by the
+    // widest of these prefixes, so that the step after it is not cut.
+    int extra = 0;
+    for (qsizetype i = 0; i < calls_.size(); ++i) {
+        extra = std::max(extra,
+                         statusLine_->fontMetrics().horizontalAdvance(CallStatusPrefix(calls_, i)));
+    }
+    if (extra > 0) {
+        QList<QWidget*> widened = {dragFrame_, statusFrame, statusLine_, cancelButton_};
+        for (QLabel* caption : dragFrame_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            widened << caption;
+        }
+        for (QWidget* element : widened) {
+            element->resize(element->width() + extra, element->height());
+        }
+    }
     // Centred at its first size, 3120 twips wide; the final width is a little larger.
     ResizeTwips(this, 3120, 2265);
+    resize(width() + extra, height());
     CentreWindow(this);
     ResizeTwips(this, 3180, 2265);
+    resize(width() + extra, height());
     cancelButton_->setFocus();
 
     if (state_.NewSerialPort) {

@@ -438,7 +438,9 @@ class TestStart : public QObject {
                         "\nHuber: nicht im Empfängerbuch, nicht gesendet\nMüller: " + Accepted});
         QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
         QCOMPARE(ReadLog(f.state.LogPath()).size(), 2);
-        QCOMPARE(f.Status()->text(), summary);
+        QCOMPARE(f.Status()->text(), "2 von 3 Rufen angenommen");
+        QVERIFY(f.Status()->fontMetrics().horizontalAdvance(f.Status()->text()) + 4 <=
+                f.Status()->width());
     }
 
     void statusLineAndMarkerAroundACall() {

@@ -494,6 +494,9 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
     connect(&w, &FrmSenden::StatusChanged, this, [&](const QString& status) {
         shown << status;
         QCOMPARE(Status(w)->text(), status);
+        // The whole text is seen, name and step; a line edit keeps 2 pixels on either side.
+        QVERIFY2(Status(w)->fontMetrics().horizontalAdvance(status) + 4 <= Status(w)->width(),
+                 qPrintable(status));
         if (status == "Meier (1 von 2): Wahlwiederholung in 58 s") {
             // The animation rests while nothing is dialled.
             QVERIFY(!w.findChild<QTimer*>("Zeit1")->isActive());
