@@ -172,10 +172,10 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     }
     // Centred at its first size, 3120 twips wide; the final width is a little larger.
     ResizeTwips(this, 3120, 2265);
-    resize(width() + extra, height());
+    setFixedSize(width() + extra, height());
     CentreWindow(this);
     ResizeTwips(this, 3180, 2265);
-    resize(width() + extra, height());
+    setFixedSize(width() + extra, height());
     cancelButton_->setFocus();
 
     if (state_.NewSerialPort) {

@@ -497,6 +497,7 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
         // The whole text is seen, name and step; a line edit keeps 2 pixels on either side.
         QVERIFY2(Status(w)->fontMetrics().horizontalAdvance(status) + 4 <= Status(w)->width(),
                  qPrintable(status));
+        QVERIFY(w.rect().contains(QRect(Status(w)->mapTo(&w, QPoint()), Status(w)->size())));
         if (status == "Meier (1 von 2): Wahlwiederholung in 58 s") {
             // The animation rests while nothing is dialled.
             QVERIFY(!w.findChild<QTimer*>("Zeit1")->isActive());
