@@ -91,24 +91,7 @@ class LauncherTest : public QObject {
 
     void placedLauncherPagesItsRecipient() {
         const QStringList besideBefore = ExistingDataFiles(ExecutableDirectory());
-        {
-            ProgramState state;
-            state.ProgramDirectory = ProgramDirectory();
-            Hauptform main(state);
-            main.Load();
-            auto* names = main.findChild<QComboBox*>("cboName");
-            const int meier = names->findText("Meier", Qt::MatchExactly);
-            QVERIFY(meier >= 0);
-            names->setCurrentIndex(meier);
-            main.ChooseRecipient(meier);
-            Later([] {
-                auto* dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
-                QVERIFY(dialog != nullptr);
-                dialog->findChild<QPushButton*>("cmdOK")->click();
-            });
-            main.PlaceIcon();
-        }
-        const QStringList exec = PlacedExec();
+        const QStringList exec = PlaceThroughTheWindows("Meier");
         QVERIFY2(exec.size() >= 2, qPrintable(exec.join(" | ")));
         QCOMPARE(exec.last(), QStringLiteral("/Meier"));
 
@@ -129,24 +112,7 @@ class LauncherTest : public QObject {
     void placedLauncherPagesAGroup() {
         const QByteArray ini = home_->Read("Rufblitz.INI");
         home_->Write("Rufblitz.INI", ini + "[Gruppen]\r\nBereitschaft=Meier;Hans Meier\r\n");
-        {
-            ProgramState state;
-            state.ProgramDirectory = ProgramDirectory();
-            Hauptform main(state);
-            main.Load();
-            auto* names = main.findChild<QComboBox*>("cboName");
-            const int group = names->findText("Bereitschaft (Gruppe)", Qt::MatchExactly);
-            QVERIFY(group >= 0);
-            names->setCurrentIndex(group);
-            main.ChooseRecipient(group);
-            Later([] {
-                auto* dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
-                QVERIFY(dialog != nullptr);
-                dialog->findChild<QPushButton*>("cmdOK")->click();
-            });
-            main.PlaceIcon();
-        }
-        const QStringList exec = PlacedExec();
+        const QStringList exec = PlaceThroughTheWindows("Bereitschaft (Gruppe)");
         QVERIFY2(exec.size() >= 2, qPrintable(exec.join(" | ")));
         QCOMPARE(exec.last(), QStringLiteral("/Bereitschaft"));
 
@@ -184,6 +150,30 @@ class LauncherTest : public QObject {
     }
 
   private:
+    // Picks `entry` in the main window's list and places its launcher with "Icon ablegen..." and
+    // the icon dialog's OK; returns the placed launcher's Exec line.
+    QStringList PlaceThroughTheWindows(const QString& entry) {
+        ProgramState state;
+        state.ProgramDirectory = ProgramDirectory();
+        Hauptform main(state);
+        main.Load();
+        auto* names = main.findChild<QComboBox*>("cboName");
+        const int index = names->findText(entry, Qt::MatchExactly);
+        if (index < 0) {
+            qWarning("%s is not in the list", qPrintable(entry));
+            return {};
+        }
+        names->setCurrentIndex(index);
+        main.ChooseRecipient(index);
+        Later([] {
+            auto* dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->findChild<QPushButton*>("cmdOK")->click();
+        });
+        main.PlaceIcon();
+        return PlacedExec();
+    }
+
     std::unique_ptr<QTemporaryDir> xdg_;
     std::unique_ptr<TempProgramDir> home_;
     std::unique_ptr<ModemSim> sim_;
