@@ -8,6 +8,7 @@
 
 #include "storage/log.h"
 #include "support/permissions.h"
+#include "support/plantedfile.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
 
@@ -284,56 +285,25 @@ void LogTest::unreadableLogIsNotReplaced() {
 // that leads nowhere or a file far larger than any log is none the program wrote. Each reads as
 // an empty log, an appended call fails (the caller tells the user), and it stays as it is.
 void LogTest::notARegularFile_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to a FIFO") << "link to fifo";
-    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
-    QTest::newRow("dangling link") << "dangling link";
-    QTest::newRow("over 1 MiB") << "too large";
+    PlantedFile::AddRows("over 1 MiB");
 }
 
 void LogTest::notARegularFile() {
     QFETCH(QString, kind);
     TempProgramDir dir;
     const QString path = dir.File(LogFileName);
-    const QByteArray name = QFile::encodeName(path);
     // Whole records, so that a reader that ignored the bound would list them.
     QByteArray large = Log(30);
     while (large.size() <= 1024 * 1024) {
         large += Numbered(1);
     }
     large.truncate(1024 * 1024 + 1);
-    if (kind == "fifo") {
-        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
-    } else if (kind == "link to fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
-        QVERIFY(::symlink("pipe", name.constData()) == 0);
-    } else if (kind == "link to /dev/zero") {
-        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
-    } else if (kind == "dangling link") {
-        QVERIFY(::symlink("fehlt.dat", name.constData()) == 0);
-    } else {
-        dir.Write(LogFileName, large);
-    }
-    struct stat before {};
-    QVERIFY(::lstat(name.constData(), &before) == 0);
-    const auto entries = [&dir] {
-        return QDir(dir.Path())
-            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    };
-    const QStringList entriesBefore = entries();
+    PlantedFile planted;
+    QVERIFY(planted.Plant(dir, LogFileName, kind, large));
 
     QVERIFY(ReadLog(path).isEmpty());
     QVERIFY(!AppendNew(path));
-
-    struct stat after {};
-    QVERIFY(::lstat(name.constData(), &after) == 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(entries(), entriesBefore);
-    if (kind == "too large") {
-        QCOMPARE(dir.Read(LogFileName), large);
-    }
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
 }
 
 // A hand-made log of exactly 1 MiB is still read and kept: all its records, the oldest dropped

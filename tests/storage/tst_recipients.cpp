@@ -8,6 +8,7 @@
 
 #include "storage/recipients.h"
 #include "support/permissions.h"
+#include "support/plantedfile.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
 
@@ -349,55 +350,24 @@ void RecipientsTest::unreadableBookIsNotReplaced() {
 // the link leads nowhere or one far larger than any book is none the program wrote. Each reads as
 // an empty book, every change fails, and it stays as it is.
 void RecipientsTest::notARegularFile_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to a FIFO") << "link to fifo";
-    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
-    QTest::newRow("dangling link") << "dangling link";
-    QTest::newRow("over 4 MiB") << "too large";
+    PlantedFile::AddRows("over 4 MiB");
 }
 
 void RecipientsTest::notARegularFile() {
     QFETCH(QString, kind);
     TempProgramDir dir;
     const QString path = dir.File(RecipientBookFileName);
-    const QByteArray name = QFile::encodeName(path);
     // Slots first, so that a reader that ignored the bound would list them.
     const QByteArray large = Book(3) + QByteArray(4 * 1024 * 1024 + 1 - 3 * 60, ' ');
-    if (kind == "fifo") {
-        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
-    } else if (kind == "link to fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
-        QVERIFY(::symlink("pipe", name.constData()) == 0);
-    } else if (kind == "link to /dev/zero") {
-        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
-    } else if (kind == "dangling link") {
-        QVERIFY(::symlink("fehlt.rbx", name.constData()) == 0);
-    } else {
-        dir.Write(RecipientBookFileName, large);
-    }
-    struct stat before {};
-    QVERIFY(::lstat(name.constData(), &before) == 0);
-    const auto entries = [&dir] {
-        return QDir(dir.Path())
-            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    };
-    const QStringList entriesBefore = entries();
+    PlantedFile planted;
+    QVERIFY(planted.Plant(dir, RecipientBookFileName, kind, large));
 
     QVERIFY(ListRecipients(path).isEmpty());
     QCOMPARE(ReadRecipient(path, 1), RecipientRecord{});
     QCOMPARE(AddRecipient(path, "X", "1234567", ""), 0);
     QVERIFY(!ChangeRecipient(path, 1, "X", "1234567", ""));
     QVERIFY(!DeleteRecipient(path, 1));
-
-    struct stat after {};
-    QVERIFY(::lstat(name.constData(), &after) == 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(entries(), entriesBefore);
-    if (kind == "too large") {
-        QCOMPARE(dir.Read(RecipientBookFileName), large);
-    }
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
 }
 
 // A book of exactly 4 MiB is still read: a full book of 32767 slots and what follows it.
