@@ -128,11 +128,7 @@ void PortDialogTest::cleanup() {
 
 FrmAnschluesse* PortDialogTest::Open() {
     dlg_ = std::make_unique<FrmAnschluesse>(*state_, devices_, main_.get());
-    dlg_->show();
-    QApplication::setActiveWindow(dlg_.get());
-    if (!QTest::qWaitForWindowActive(dlg_.get())) {
-        qWarning("port dialog did not become active");
-    }
+    ShowActive(dlg_.get(), "port dialog");
     return dlg_.get();
 }
 

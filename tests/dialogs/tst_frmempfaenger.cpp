@@ -65,11 +65,7 @@ struct Fixture {
         dlg = std::make_unique<FrmEmpfaenger>(state, main.get());
         // As the main window runs it: modal.
         dlg->setWindowModality(Qt::ApplicationModal);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get())) {
-            qWarning("recipient book not active");
-        }
+        ShowActive(dlg.get(), "recipient book");
         return *dlg;
     }
 
@@ -92,16 +88,7 @@ struct Fixture {
         box->clear();
         QTest::keyClicks(box, text);
     }
-    // The window manager activates the dialog again when a message box has gone; the offscreen
-    // platform does not, so we do.
-    void ActiveAgain() const {
-        if (!dlg->isActiveWindow()) {
-            dlg->activateWindow();
-            if (!QTest::qWaitForWindowActive(dlg.get())) {
-                qWarning("recipient book not active again");
-            }
-        }
-    }
+    void ActiveAgain() const { ActivateAgain(dlg.get(), "recipient book"); }
     // Key by key, as a user types: each key only once the dialog is active again after a box.
     void TypeSlowly(QWidget* box, const QString& text) const {
         for (QChar c : text) {

@@ -7,6 +7,7 @@
 
 #include "common/programstate.h"
 #include "dialogs/frminfo.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
 
@@ -66,11 +67,7 @@ void FrmInfoTest::cleanup() {
 
 void FrmInfoTest::OpenActive() {
     dlg_ = std::make_unique<FrmInfo>(*state_, main_.get());
-    dlg_->show();
-    QApplication::setActiveWindow(dlg_.get());
-    if (!QTest::qWaitForWindowActive(dlg_.get())) {
-        qWarning("about box did not become active");
-    }
+    ShowActive(dlg_.get(), "about box");
 }
 
 void FrmInfoTest::showsNameVersionAndPictures() {

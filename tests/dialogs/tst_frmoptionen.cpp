@@ -135,11 +135,7 @@ void OptionTest::UseIni(const QByteArray& bytes) {
 
 FrmOption* OptionTest::OpenActive() {
     dlg_ = std::make_unique<FrmOption>(*state_, main_.get());
-    dlg_->show();
-    QApplication::setActiveWindow(dlg_.get());
-    if (!QTest::qWaitForWindowActive(dlg_.get())) {
-        qWarning("settings dialog did not become active");
-    }
+    ShowActive(dlg_.get(), "settings dialog");
     return dlg_.get();
 }
 

@@ -72,11 +72,7 @@ struct Fixture {
         QObject::connect(dlg.get(), &QDialog::finished, [this](int r) { result = r; });
         // As the main window runs it: modal.
         dlg->setWindowModality(Qt::ApplicationModal);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get())) {
-            qWarning("groups dialog not active");
-        }
+        ShowActive(dlg.get(), "groups dialog");
         return *dlg;
     }
 
@@ -123,16 +119,7 @@ struct Fixture {
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
-    // The window manager activates the dialog again when a message box has gone; the offscreen
-    // platform does not, so we do.
-    void ActiveAgain() const {
-        if (!dlg->isActiveWindow()) {
-            dlg->activateWindow();
-            if (!QTest::qWaitForWindowActive(dlg.get())) {
-                qWarning("groups dialog not active again");
-            }
-        }
-    }
+    void ActiveAgain() const { ActivateAgain(dlg.get(), "groups dialog"); }
 
     QByteArray Ini() const { return dir.Read(iniName); }
     // The file's identity: a rewrite, even to the same bytes, replaces it by a new file.

@@ -10,6 +10,7 @@
 #include "dialogs/frmumbuchen.h"
 #include "storage/log.h"
 #include "storage/settings.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
@@ -75,11 +76,7 @@ void FrmUmbuchenTest::cleanup() {
 
 void FrmUmbuchenTest::OpenActive() {
     dlg_ = std::make_unique<FrmUmbuchen>(*state_, main_.get());
-    dlg_->show();
-    QApplication::setActiveWindow(dlg_.get());
-    if (!QTest::qWaitForWindowActive(dlg_.get())) {
-        qWarning("re-registration dialog did not become active");
-    }
+    ShowActive(dlg_.get(), "re-registration dialog");
 }
 
 void FrmUmbuchenTest::opensWithOwnNumberSelected() {

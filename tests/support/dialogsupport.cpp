@@ -1,6 +1,7 @@
 #include "support/dialogsupport.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include "common/helpcontext.h"
 
@@ -36,6 +37,21 @@ std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state) {
         }
     }
     return handler;
+}
+
+void ShowActive(QWidget* window, const char* what) {
+    window->show();
+    ActivateAgain(window, what);
+}
+
+void ActivateAgain(QWidget* window, const char* what) {
+    if (window->isActiveWindow()) {
+        return;
+    }
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        qWarning("%s is not active", what);
+    }
 }
 
 }  // namespace rufblitz::test

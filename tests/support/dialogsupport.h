@@ -48,4 +48,11 @@ class UnexpectedBoxes {
 // goes with the returned object (null when none was installed), so it cannot outlive the state.
 std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state);
 
+// Shows `window` and waits until it is the active window, as a user would find it; `what` names
+// it in the warning when it does not become active.
+void ShowActive(QWidget* window, const char* what);
+// The window manager activates a dialog again when a message box over it has gone; the offscreen
+// platform does not, so a test does.
+void ActivateAgain(QWidget* window, const char* what);
+
 }  // namespace rufblitz::test
