@@ -4,8 +4,11 @@
 // the log-in tone command). Beside it, a bare window that moves one ring every 200 ms, sampled
 // over an interval of the same length at the same age of its window. One run of each.
 //   bench_pause
-// Prints pause_cpu_ms_rufblitz, pause_cpu_ms_bare, pause_cpu_ratio (user + system time from
-// /proc/<pid>/stat, in clock ticks), and the same from the scheduler's finer count.
+// Prints pause_cpu_ms_rufblitz, pause_cpu_ms_bare, pause_cpu_ratio: the CPU time the scheduler
+// counted for all threads (/proc/<pid>/task/*/schedstat, in nanoseconds). Both windows take a
+// dozen milliseconds in the interval, so the user + system time of /proc/<pid>/stat, in 10-ms
+// clock ticks, cannot tell them apart; it is printed too (pause_tick_cpu_*), and is the figure
+// where the kernel keeps no schedstat.
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
@@ -225,19 +228,19 @@ int main(int argc, char** argv) {
     std::printf("pause_length_ms=%.0f\n", pauseMs);
     std::printf("pause_interval_ms=%.0f\n", program.endMs - program.startMs);
     std::printf("pause_window_age_ms=%.0f\n", windowAgeMs);
-    if (program.runTimeMs >= 0 && bare.runTimeMs >= 0) {
-        std::printf("pause_runtime_ms_rufblitz=%.2f\n", program.runTimeMs);
-        std::printf("pause_runtime_ms_bare=%.2f\n", bare.runTimeMs);
-        std::printf("pause_runtime_ratio=%s\n",
-                    qPrintable(Ratio(program.runTimeMs, bare.runTimeMs)));
-    }
-    std::printf("pause_cpu_ms_rufblitz=%.0f\n", program.cpuMs);
-    std::printf("pause_cpu_ms_bare=%.0f\n", bare.cpuMs);
-    std::printf("pause_cpu_ratio=%s\n", qPrintable(Ratio(program.cpuMs, bare.cpuMs)));
+    std::printf("pause_tick_cpu_ms_rufblitz=%.0f\n", program.cpuMs);
+    std::printf("pause_tick_cpu_ms_bare=%.0f\n", bare.cpuMs);
+    std::printf("pause_tick_cpu_ratio=%s\n", qPrintable(Ratio(program.cpuMs, bare.cpuMs)));
+    const bool scheduler = program.runTimeMs >= 0 && bare.runTimeMs >= 0;
+    const double programMs = scheduler ? program.runTimeMs : program.cpuMs;
+    const double bareMs = scheduler ? bare.runTimeMs : bare.cpuMs;
+    std::printf("pause_cpu_ms_rufblitz=%.2f\n", programMs);
+    std::printf("pause_cpu_ms_bare=%.2f\n", bareMs);
+    std::printf("pause_cpu_ratio=%s\n", qPrintable(Ratio(programMs, bareMs)));
     std::printf(
-        "bench_pause: over %.0f ms of a pause the transmission window took %.0f ms CPU, a bare "
-        "ring window %.0f ms (x%s)\n",
-        program.endMs - program.startMs, program.cpuMs, bare.cpuMs,
-        qPrintable(Ratio(program.cpuMs, bare.cpuMs)));
+        "bench_pause: over %.0f ms of a pause the transmission window took %.1f ms CPU, a bare "
+        "ring window %.1f ms (x%s, %s)\n",
+        program.endMs - program.startMs, programMs, bareMs, qPrintable(Ratio(programMs, bareMs)),
+        scheduler ? "scheduler's count" : "clock ticks");
     return 0;
 }
