@@ -26,7 +26,7 @@ namespace rufblitz {
 namespace {
 
 const QString NewGroupName = QStringLiteral("Neue Gruppe");
-const QString NotInBook = QStringLiteral(" (nicht im Empfängerbuch)");
+const QString NotInBook = QStringLiteral(" (fehlt)");
 const QColor MissingMemberColour(0x80, 0x80, 0x80);
 
 // The dialog's elements in twips inside its frame; the two lists are built beside the table.

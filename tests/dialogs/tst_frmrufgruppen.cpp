@@ -324,8 +324,7 @@ void TestRufgruppen::missingMember_shownAndKeptOrDropped_data() {
 
     // The member stays as stored, in its place and its spelling; a new one follows it.
     QTest::newRow("kept") << "M\u00fcller" << QByteArray("Bereitschaft=Huber;MEIER;M\xFCller");
-    QTest::newRow("dropped") << "Huber (nicht im Empf\u00e4ngerbuch)"
-                             << QByteArray("Bereitschaft=MEIER");
+    QTest::newRow("dropped") << "Huber (fehlt)" << QByteArray("Bereitschaft=MEIER");
 }
 
 void TestRufgruppen::missingMember_shownAndKeptOrDropped() {
@@ -335,8 +334,8 @@ void TestRufgruppen::missingMember_shownAndKeptOrDropped() {
     Fixture f(WindowsIni + "[Gruppen]\r\nBereitschaft=Huber;MEIER\r\n");
     UnexpectedBoxes unexpected;
     f.Open();
-    QCOMPARE(f.MemberMarks(), QStringList({"Anna Schulz", "+Meier", "M\u00fcller", "Schmidt",
-                                           "+Huber (nicht im Empf\u00e4ngerbuch)"}));
+    QCOMPARE(f.MemberMarks(),
+             QStringList({"Anna Schulz", "+Meier", "M\u00fcller", "Schmidt", "+Huber (fehlt)"}));
     const QColor normal = f.Members()->item(0)->foreground().color();
     const QColor missing = f.Members()->item(4)->foreground().color();
     QVERIFY2(missing != normal && missing.red() == missing.green() &&
