@@ -83,8 +83,12 @@ class RealTimeTest : public QObject {
         QVERIFY2(f.inTime && f.status == 1, qPrintable(f.err));
         QCOMPARE(f.out, QStringLiteral("Modem antwortete nicht!\n"));
         const qint64 command = TimeOf(sim, "command", "line", "ATZ");
+        QVERIFY(command > 0);
+        // The simulator may write down the close after the program has ended; the time it
+        // notes is the close's all the same.
+        QVERIFY(sim.WaitForEvent("port", 2));
         const qint64 closed = TimeOf(sim, "port", "state", "closed", command);
-        QVERIFY(command > 0 && closed > 0);
+        QVERIFY(closed > 0);
         QVERIFY2(closed - command >= 5'000'000 && closed - command < 6'000'000 + SlackUs,
                  qPrintable(QString::number(closed - command)));
         QCOMPARE(sim.Commands(), QStringList{"ATZ"});
