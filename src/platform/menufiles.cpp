@@ -53,10 +53,12 @@ QString UniqueStem(const QString& folder, const QString& stem, const QString& su
 }
 
 QString MenuText(const QString& stem) {
-    // The stem holds only [A-Za-z0-9_-]: nothing in it needs escaping in XML.
+    // The stem holds only [A-Za-z0-9_-]: nothing in it needs escaping in XML. Every menu file
+    // carries freedesktop's document type, public and system identifier as they are published,
+    // so that a desktop can tell the format's version.
     return QStringLiteral(
                "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+               " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
                "<Menu>\n"
                "  <Name>Applications</Name>\n"
                "  <Menu>\n"

@@ -418,6 +418,11 @@ void FrmGruppeTest::launcherForRecipient() {
     QFile menu(xdg_->path() + "/config/menus/applications-merged/rufblitz-Rufblitz.menu");
     QVERIFY(menu.open(QIODevice::ReadOnly));
     const QByteArray menuText = menu.readAll();
+    // The document type freedesktop publishes for version 1.0 menu files.
+    QVERIFY(
+        menuText.startsWith("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                            " \"http://www.freedesktop.org/standards/menu-spec/"
+                            "menu-1.0.dtd\">\n<Menu>\n"));
     QVERIFY(menuText.contains("<Directory>rufblitz-Rufblitz.directory</Directory>"));
     QVERIFY(menuText.contains("<Category>X-rufblitz-Rufblitz</Category>"));
 }
