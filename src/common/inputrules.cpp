@@ -31,11 +31,6 @@ bool MessageKeyPasses(int code, bool backspacePasses) {
     return code > 0 && code < 0x10000 && IsMessageCharacter(QChar(code));
 }
 
-bool HasControlCharacter(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-}
-
 bool IsDecimalNumber(const QString& text) {
     if (text.isEmpty()) {
         return false;

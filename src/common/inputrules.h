@@ -22,10 +22,6 @@ int CheckMessageCharacters(const QString& text);
 // character, or Backspace (8) when `backspacePasses`.
 bool MessageKeyPasses(int code, bool backspacePasses = true);
 
-// True when `text` holds a character below 32 or the character 127: none of them may become part
-// of a modem command.
-bool HasControlCharacter(const QString& text);
-
 // "numeric" for pager numbers and postal codes: one or more decimal digits and nothing else
 // (no sign, separator or blank).
 bool IsDecimalNumber(const QString& text);

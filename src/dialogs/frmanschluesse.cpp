@@ -9,7 +9,6 @@
 
 #include "common/elements.h"
 #include "common/helpcontext.h"
-#include "common/inputrules.h"
 #include "common/messagebox.h"
 #include "common/programstate.h"
 #include "common/twips.h"

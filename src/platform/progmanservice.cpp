@@ -13,11 +13,6 @@ namespace rufblitz {
 
 namespace {
 
-bool HasControlCharacter(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
 // "name,path" of CreateGroup: our own path argument is recognised whole (it may hold commas),
 // any other path is what follows the last comma.
 QString CreateGroupName(const QString& arguments) {

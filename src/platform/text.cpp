@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace rufblitz {
 
 namespace {
@@ -45,6 +47,11 @@ QStringView TrimBlanksAndTabs(QStringView text) {
 
 QString TrimBlanksAndTabs(const QString& text) {
     return TrimBlanksAndTabs(QStringView(text)).toString();
+}
+
+bool HasControlCharacter(QStringView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
 }  // namespace rufblitz

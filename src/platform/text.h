@@ -15,4 +15,8 @@ QString TrimTrailingBlanks(QStringView text);
 QStringView TrimBlanksAndTabs(QStringView text);
 QString TrimBlanksAndTabs(const QString& text);
 
+// True when `text` holds a character below 32 or the character 127: none of them may become part
+// of a modem command, a profile line or a Program Manager command.
+bool HasControlCharacter(QStringView text);
+
 }  // namespace rufblitz

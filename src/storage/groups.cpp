@@ -5,19 +5,6 @@
 
 namespace rufblitz {
 
-namespace {
-
-bool HasControlCharacter(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 QStringList SplitMembers(const QString& value) {
     QStringList members;
     for (const QString& part : value.split(MemberSeparator)) {

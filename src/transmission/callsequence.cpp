@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/inputrules.h"
 #include "common/programstate.h"
 #include "platform/serialport.h"
 #include "platform/text.h"
