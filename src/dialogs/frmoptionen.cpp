@@ -269,6 +269,18 @@ bool FrmOption::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+Settings FrmOption::ShownLineSettings() const {
+    // The line settings as the dialog shows them now, in the form OK saves them.
+    Settings line = state_.Settings;
+    line.Port = ChosenPort();
+    line.Baudrate = TrimBlanks(Chosen(baudList_));
+    line.Datenbits = Chosen(dataBitsList_).left(1);
+    line.Stopbits = Chosen(stopBitsList_);
+    line.Paritaet = TrimBlanks(Chosen(parityList_));
+    line.Handshake = TrimBlanks(Chosen(handshakeList_));
+    return line;
+}
+
 void FrmOption::SaveAndClose() {
     const QString ini = state_.IniPath();
     const QString modem = QStringLiteral("Modem");
@@ -278,13 +290,14 @@ void FrmOption::SaveAndClose() {
         QString key;
         QString value;
     };
+    const Settings line = ShownLineSettings();
     const Entry entries[] = {
-        {modem, QStringLiteral("Port"), ChosenPort()},
-        {modem, QStringLiteral("Baudrate"), TrimBlanks(Chosen(baudList_))},
-        {modem, QStringLiteral("Datenbits"), Chosen(dataBitsList_).left(1)},
-        {modem, QStringLiteral("Stopbits"), Chosen(stopBitsList_)},
-        {modem, QStringLiteral("Paritaet"), TrimBlanks(Chosen(parityList_))},
-        {modem, QStringLiteral("Handshake"), TrimBlanks(Chosen(handshakeList_))},
+        {modem, QStringLiteral("Port"), line.Port},
+        {modem, QStringLiteral("Baudrate"), line.Baudrate},
+        {modem, QStringLiteral("Datenbits"), line.Datenbits},
+        {modem, QStringLiteral("Stopbits"), line.Stopbits},
+        {modem, QStringLiteral("Paritaet"), line.Paritaet},
+        {modem, QStringLiteral("Handshake"), line.Handshake},
         {modem, QStringLiteral("Initstring"), TrimBlanks(initstringBox_->text())},
         {scall, QStringLiteral("Rufnummer"), TrimBlanks(pageNumberBox_->text())},
         {modem, QStringLiteral("PauseRuf"), TrimBlanks(pagePauseBox_->text())},
@@ -345,14 +358,7 @@ void FrmOption::EditPorts() {
 }
 
 void FrmOption::TestModem() {
-    // The line settings as the dialog shows them now, in the form OK would save them.
-    Settings line = state_.Settings;
-    line.Port = ChosenPort();
-    line.Baudrate = TrimBlanks(Chosen(baudList_));
-    line.Datenbits = Chosen(dataBitsList_).left(1);
-    line.Stopbits = Chosen(stopBitsList_);
-    line.Paritaet = TrimBlanks(Chosen(parityList_));
-    line.Handshake = TrimBlanks(Chosen(handshakeList_));
+    const Settings line = ShownLineSettings();
     const QString device = line.Port.isEmpty()
                                ? QString()
                                : QtSerialPort::DevicePath(state_.IniPath(), line.Port.toInt());

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "storage/settings.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +30,8 @@ class FrmOption : public QDialog {
     void ShowPortDevices();
     // "1" to "4" for the chosen COM port, "" when none is.
     QString ChosenPort() const;
+    // The port and line settings the lists show, as OK would store them.
+    Settings ShownLineSettings() const;
     void SaveAndClose();
     void ShowHelp();
     void EditPorts();
