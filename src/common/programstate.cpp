@@ -18,6 +18,11 @@ ProgramState::ProgramState()
 
 ProgramState::~ProgramState() = default;
 
+std::unique_ptr<SerialPort> ProgramState::MakeSerialPort() const {
+    std::unique_ptr<SerialPort> port = NewSerialPort ? NewSerialPort() : nullptr;
+    return port ? std::move(port) : std::make_unique<QtSerialPort>(IniPath());
+}
+
 QString ProgramState::OutcomeText() const {
     return LastOutcome ? OutcomeTextFor(*LastOutcome) : QString();
 }

@@ -66,6 +66,8 @@ struct ProgramState {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> pump;
     std::function<std::unique_ptr<SerialPort>()> NewSerialPort;
+    // A port from NewSerialPort, or the real one when a test has taken the factory away.
+    std::unique_ptr<SerialPort> MakeSerialPort() const;
     // The DDE servers the icon dialog reaches: Program Manager, or what a test puts there.
     DdeRegistry Dde;
     HelpEngine* help = nullptr;

@@ -71,12 +71,7 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     setTabOrder(closeButton_, helpButton_);
     setTabOrder(helpButton_, dialogueBox_);
 
-    if (state_.NewSerialPort) {
-        port_ = state_.NewSerialPort();
-    }
-    if (!port_) {
-        port_ = std::make_unique<QtSerialPort>(state_.IniPath());
-    }
+    port_ = state_.MakeSerialPort();
     test_ = std::make_unique<ModemTest>(state_, *port_);
     connect(test_.get(), &ModemTest::DialogueChanged, dialogueBox_, &QPlainTextEdit::setPlainText);
 

@@ -44,7 +44,7 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     if (!calls) {
         return 2;
     }
-    const std::unique_ptr<SerialPort> port = state.NewSerialPort();
+    const std::unique_ptr<SerialPort> port = state.MakeSerialPort();
     CallPlan plan(state, *port);
     QObject::connect(&plan, &CallPlan::Problem, TellOnConsole);
     if (options.Verbose) {

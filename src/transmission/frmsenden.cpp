@@ -178,12 +178,7 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     setFixedSize(width() + extra, height());
     cancelButton_->setFocus();
 
-    if (state_.NewSerialPort) {
-        port_ = state_.NewSerialPort();
-    }
-    if (!port_) {
-        port_ = std::make_unique<QtSerialPort>(state_.IniPath());
-    }
+    port_ = state_.MakeSerialPort();
     plan_ = std::make_unique<CallPlan>(state_, *port_);
     connect(plan_.get(), &CallPlan::StatusChanged, this, [this](const QString& status) {
         ShowStatusText(statusLine_, status);
