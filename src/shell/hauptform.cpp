@@ -367,8 +367,8 @@ void Hauptform::Send() {
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
         FrmSenden sending(state_,
-                          PageRequest{numberBox_->text(), messageBox_->text(),
-                                      state_.LogNumberAsName, recipientList_->currentText()},
+                          PageRequest{numberBox_->text(), messageBox_->text(), false,
+                                      recipientList_->currentText()},
                           this);
         sending.exec();
     }

@@ -51,7 +51,6 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
         QObject::connect(&plan, &CallPlan::StatusChanged, TellOnConsole);
     }
     const QList<PlannedOutcome> outcomes = plan.Run(calls->Calls);
-    state.LogNumberAsName = false;
     return FinishCommandLine(state, *calls, outcomes);
 }
 

@@ -74,6 +74,8 @@ CallResult CallSequence::Run(const CallRequest& request) {
         RunReRegistration(std::get<ReRegistrationRequest>(request));
     }
     trace_.Finish();
+    // The rule for the log's name holds for this call's records only.
+    state_.LogNumberAsName = false;
     if (notLogged_) {
         // The port is closed by now; the call itself is over, only its record is missing.
         emit Problem(NotLoggedText);
@@ -295,7 +297,6 @@ void CallSequence::RunReRegistration(const ReRegistrationRequest& request) {
         return;
     }
     Succeed();
-    state_.LogNumberAsName = false;
 }
 
 void CallSequence::Succeed() {

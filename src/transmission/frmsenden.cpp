@@ -297,7 +297,6 @@ void FrmSenden::CloseWindow() {
     animationTimer_->stop();
     QDialog::done(QDialog::Accepted);
     ShowNormalPointer();
-    state_.LogNumberAsName = false;
 }
 
 }  // namespace rufblitz
