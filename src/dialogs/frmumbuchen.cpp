@@ -163,7 +163,6 @@ void FrmUmbuchen::ReRegister() {
     if (!InputsAreValid()) {
         return;
     }
-    state_.ResponseBuffer.clear();
     state_.ReRegistrationMode = true;
     {
         // The dialog stays open beneath the call, as its boxes still show what is sent.

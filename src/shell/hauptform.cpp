@@ -363,7 +363,6 @@ void Hauptform::Send() {
                     MsgIcon::Stop);
         return;
     }
-    state_.ResponseBuffer.clear();
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
         FrmSenden sending(state_,
@@ -397,7 +396,6 @@ void Hauptform::SendToGroup(const QString& groupName) {
                     MsgIcon::Stop);
         return;
     }
-    state_.ResponseBuffer.clear();
     QList<PlannedOutcome> outcomes;
     {
         FrmSenden sending(state_, calls, this);

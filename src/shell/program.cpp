@@ -132,7 +132,6 @@ std::optional<CommandLineCalls> CallsForCommandLine(
     const std::function<void(const QString&)>& tell) {
     const CommandLinePage command =
         PageFromCommandLine(arguments, state.BookPath(), state.IniPath());
-    state.ResponseBuffer.clear();
     CommandLineCalls calls;
     if (command.Group) {
         calls.Group = true;

@@ -50,7 +50,7 @@ struct CommandLineCalls {
     QList<PlannedCall> Calls;
     bool Group = false;
 };
-// Or nothing, after telling the user why not (`tell`). Empties the response buffer for the call.
+// Or nothing, after telling the user why not (`tell`).
 std::optional<CommandLineCalls> CallsForCommandLine(
     ProgramState& state, const QString& arguments, const std::function<void(const QString&)>& tell);
 
