@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/account.h"
 #include "platform/xdg.h"
 
 namespace rufblitz {
@@ -68,25 +68,11 @@ bool Ready(int fd, short events, int ms) {
     return n == 1 && (p.revents & events) != 0;
 }
 
-// The user's name and home directory from the account database; false when there is no entry.
-bool OwnAccount(QString* name, QString* home) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(OwnUid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return false;
-    }
-    *name = QFile::decodeName(found->pw_name);
-    *home = QFile::decodeName(found->pw_dir);
-    return true;
-}
-
 QString UserName() {
-    QString name;
-    QString home;
-    if (OwnAccount(&name, &home) && !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
-        name != QLatin1String(".") && name != QLatin1String("..")) {
+    const std::optional<Account> account = OwnAccount();
+    const QString name = account ? account->Name : QString();
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+        name != QLatin1String("..")) {
         return name;
     }
     // No name to go by: the number is as much ours.

@@ -1,11 +1,8 @@
 #include "platform/xdg.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
-#include <vector>
+
+#include "platform/account.h"
 
 namespace rufblitz {
 
@@ -14,17 +11,6 @@ namespace {
 bool IsAbsolute(const QString& path) {
     // Only a leading "/": QDir would also take a Qt resource path (":/x") for absolute.
     return path.startsWith(QLatin1Char('/'));
-}
-
-QString AccountHome() {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || found->pw_dir == nullptr) {
-        return {};
-    }
-    return QFile::decodeName(found->pw_dir);
 }
 
 QString BaseDirectory(const char* variable, const QString& belowHome) {
@@ -44,7 +30,8 @@ QString BaseDirectory(const char* variable, const QString& belowHome) {
 QString HomeDirectory() {
     QString home = qEnvironmentVariable("HOME");
     if (home.isEmpty()) {
-        home = AccountHome();
+        const std::optional<Account> account = OwnAccount();
+        home = account ? account->Home : QString();
     }
     return IsAbsolute(home) ? home : QString();
 }

@@ -1,12 +1,10 @@
 #include "transmission/modemtest.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "common/programstate.h"
+#include "platform/account.h"
 #include "platform/serialport.h"
 #include "storage/settings.h"
 #include "transmission/portsetup.h"
@@ -47,8 +45,8 @@ QString ShellWord(const QString& word) {
 }  // namespace
 
 QString CurrentUserName() {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) {
-        return QString::fromLocal8Bit(pw->pw_name);
+    if (const std::optional<Account> account = OwnAccount()) {
+        return account->Name;
     }
     return qEnvironmentVariable("USER");
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace rufblitz {
+
+// The effective user's entry in the account database.
+struct Account {
+    QString Name;
+    QString Home;
+};
+// Nothing when the database has no entry for us (a container may run under a bare number).
+std::optional<Account> OwnAccount();
+
+}  // namespace rufblitz
