@@ -106,6 +106,14 @@ QFont ProgramFont() {
     return font;
 }
 
+void SetTabOrder(const QList<QWidget*>& order) {
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        if (order[i - 1] != nullptr && order[i] != nullptr) {
+            QWidget::setTabOrder(order[i - 1], order[i]);
+        }
+    }
+}
+
 void MakeToolWindow(QWidget* window) {
     window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     window->setFont(ProgramFont());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 #include "common/helpcontext.h"
@@ -30,6 +31,9 @@ QStyle* NewProgramStyle();
 // Makes a window without title bar (no system menu, no minimise or maximise box), with a fixed
 // single border, the program's font and light grey.
 void MakeToolWindow(QWidget* window);
+
+// Tab moves through `order` one after the other; a missing (null) element leaves a gap.
+void SetTabOrder(const QList<QWidget*>& order);
 // Light grey (C0C0C0) background; labels in dark blue (800000 in BGR order) where asked.
 void ApplyGrey(QWidget* widget);
 void ApplyDarkBlueText(QWidget* widget);

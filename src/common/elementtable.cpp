@@ -69,14 +69,11 @@ ElementTable::ElementTable(QWidget* area, std::span<const Element> table) {
 }
 
 void ElementTable::SetTabOrder(std::initializer_list<const char*> names) const {
-    QWidget* previous = nullptr;
+    QList<QWidget*> order;
     for (const char* name : names) {
-        QWidget* next = Find(QString::fromUtf8(name));
-        if (previous != nullptr && next != nullptr) {
-            QWidget::setTabOrder(previous, next);
-        }
-        previous = next;
+        order << Find(QString::fromUtf8(name));
     }
+    rufblitz::SetTabOrder(order);
 }
 
 }  // namespace rufblitz

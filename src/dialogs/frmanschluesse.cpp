@@ -101,11 +101,8 @@ FrmAnschluesse::FrmAnschluesse(ProgramState& state, const QList<SerialDevice>& d
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton_, &QPushButton::clicked, this, &FrmAnschluesse::ShowHelp);
 
-    QWidget* order[] = {deviceLists_[0], deviceLists_[1], deviceLists_[2], deviceLists_[3],
-                        okButton_,       cancelButton_,   helpButton_};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    SetTabOrder({deviceLists_[0], deviceLists_[1], deviceLists_[2], deviceLists_[3], okButton_,
+                 cancelButton_, helpButton_});
 
     CentreWindow(this);
     deviceLists_[0]->setFocus();

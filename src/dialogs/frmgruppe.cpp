@@ -155,10 +155,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, QWidget* parent) : QDialog(parent), st
     PlaceTwips(replyBox_, 3360, 840, 1095, 495);
     replyBox_->setVisible(false);
 
-    setTabOrder(groupList_, okButton_);
-    setTabOrder(okButton_, cancelButton_);
-    setTabOrder(cancelButton_, replyBox_);
-    setTabOrder(replyBox_, text2);
+    SetTabOrder({groupList_, okButton_, cancelButton_, replyBox_, text2});
 
     CentreWindow(this);
 

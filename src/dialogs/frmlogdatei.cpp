@@ -130,11 +130,8 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
         AddButton(frame, QStringLiteral("cmdModemdialog"), QStringLiteral("&Modemdialog..."), 6240,
                   3840, 1335, 375, HelpModemDialogue);
 
-    QWidget* order[] = {grid_,        messageBox_, deleteEntryButton_, deleteLogButton_,
-                        closeButton_, helpButton_, modemDialogButton_};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    SetTabOrder({grid_, messageBox_, deleteEntryButton_, deleteLogButton_, closeButton_,
+                 helpButton_, modemDialogButton_});
 
     connect(grid_, &QTableWidget::itemSelectionChanged, this, &FrmLogDat::ShowSelectedMessage);
     connect(deleteEntryButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteEntry);

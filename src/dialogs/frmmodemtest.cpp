@@ -68,8 +68,7 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     closeButton_->setDefault(true);
     connect(closeButton_, &QPushButton::clicked, this, &FrmModemtest::CloseOrCancel);
     connect(helpButton_, &QPushButton::clicked, this, &FrmModemtest::ShowHelp);
-    setTabOrder(closeButton_, helpButton_);
-    setTabOrder(helpButton_, dialogueBox_);
+    SetTabOrder({closeButton_, helpButton_, dialogueBox_});
 
     port_ = state_.MakeSerialPort();
     test_ = std::make_unique<ModemTest>(state_, *port_);

@@ -174,29 +174,26 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     EnableWindowDrag(scall);
     EnableWindowDrag(umbuchen);
 
-    QWidget* order[] = {portList_,
-                        baudList_,
-                        dataBitsList_,
-                        parityList_,
-                        stopBitsList_,
-                        handshakeList_,
-                        initstringBox_,
-                        modemInitBox_,
-                        portsButton_,
-                        modemTestButton_,
-                        pageNumberBox_,
-                        pagePauseBox_,
-                        ownNumberBox_,
-                        attemptsBox_,
-                        redialWaitBox_,
-                        reRegistrationNumberBox_,
-                        reRegistrationPauseBox_,
-                        okButton_,
-                        cancelButton_,
-                        helpButton_};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    SetTabOrder({portList_,
+                 baudList_,
+                 dataBitsList_,
+                 parityList_,
+                 stopBitsList_,
+                 handshakeList_,
+                 initstringBox_,
+                 modemInitBox_,
+                 portsButton_,
+                 modemTestButton_,
+                 pageNumberBox_,
+                 pagePauseBox_,
+                 ownNumberBox_,
+                 attemptsBox_,
+                 redialWaitBox_,
+                 reRegistrationNumberBox_,
+                 reRegistrationPauseBox_,
+                 okButton_,
+                 cancelButton_,
+                 helpButton_});
     for (QLineEdit* box :
          {initstringBox_, modemInitBox_, pageNumberBox_, pagePauseBox_, ownNumberBox_, attemptsBox_,
           redialWaitBox_, reRegistrationNumberBox_, reRegistrationPauseBox_}) {

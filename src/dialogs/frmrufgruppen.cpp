@@ -112,11 +112,8 @@ FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
     elements.Get<QLabel>("lblMitglieder")->setBuddy(memberList_);
     okButton_->setDefault(true);
 
-    QWidget* order[] = {groupList_,  newButton_, deleteButton_, nameBox_,
-                        memberList_, okButton_,  cancelButton_, helpButton_};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    SetTabOrder({groupList_, newButton_, deleteButton_, nameBox_, memberList_, okButton_,
+                 cancelButton_, helpButton_});
 
     connect(groupList_, &QListWidget::currentRowChanged, this, &FrmRufgruppen::ShowGroup);
     connect(nameBox_, &QLineEdit::textEdited, this, &FrmRufgruppen::Rename);

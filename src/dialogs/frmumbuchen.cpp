@@ -100,10 +100,7 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
     connect(reRegisterButton_, &QPushButton::clicked, this, &FrmUmbuchen::ReRegister);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(ownNumberBox_, passwordBox_);
-    setTabOrder(passwordBox_, postalCodeBox_);
-    setTabOrder(postalCodeBox_, reRegisterButton_);
-    setTabOrder(reRegisterButton_, cancelButton_);
+    SetTabOrder({ownNumberBox_, passwordBox_, postalCodeBox_, reRegisterButton_, cancelButton_});
     ownNumberBox_->installEventFilter(this);
     postalCodeBox_->installEventFilter(this);
 
