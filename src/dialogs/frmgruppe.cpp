@@ -42,50 +42,43 @@ QString RequestGroupList(const DdeRegistry& registry) {
     return reply;
 }
 
-// CreateGroup and AddItem, under the hourglass. (Program Manager wanted time to settle after
-// the connect; our service answers within the call and needs none.)
-void ExecuteSettled(const DdeRegistry& registry, const QString& command) {
+// One command in a conversation of its own, under the hourglass. (Program Manager wanted time
+// to settle after the connect; our service answers within the call and needs none.)
+void Execute(const DdeRegistry& registry, const QString& command, int limitMs) {
     ShowHourglass();
     DdeConversation conversation;
-    const bool connected = conversation.Connect(registry, ProgManName, ProgManTopic);
-    if (connected) {
-        conversation.Execute(command, ExecuteLimitMs);
+    if (conversation.Connect(registry, ProgManName, ProgManTopic)) {
+        conversation.Execute(command, limitMs);
     }
     conversation.Close();
     ShowNormalPointer();
 }
 
 void CreateGroup(const DdeRegistry& registry, const QString& name, const QString& path) {
-    ExecuteSettled(registry, QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path +
-                                 QStringLiteral(")]"));
+    Execute(registry,
+            QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path + QStringLiteral(")]"),
+            ExecuteLimitMs);
 }
 
 void AddItem(const DdeRegistry& registry, const QString& commandLine, const QString& title) {
-    ExecuteSettled(registry, QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
-                                 QStringLiteral(",,)]"));
+    Execute(registry,
+            QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
+                QStringLiteral(",,)]"),
+            ExecuteLimitMs);
 }
 
 void ShowGroup(const DdeRegistry& registry, const QString& name, const QString& showCommand) {
-    ShowHourglass();
-    DdeConversation conversation;
-    if (conversation.Connect(registry, ProgManName, ProgManTopic)) {
-        conversation.Execute(QStringLiteral("[ShowGroup(") + name + QStringLiteral(",  ") +
-                                 showCommand + QStringLiteral(")]"),
-                             ShortLimitMs);
-    }
-    conversation.Close();
-    ShowNormalPointer();
+    Execute(registry,
+            QStringLiteral("[ShowGroup(") + name + QStringLiteral(",  ") + showCommand +
+                QStringLiteral(")]"),
+            ShortLimitMs);
 }
 
 // The group names of a list: the text before each CR LF. A last piece without CR LF is no
 // entry of the list.
 QStringList ListedGroups(const QString& list) {
-    QStringList groups;
-    QString rest = list;
-    for (qsizetype end = rest.indexOf(LineEnd); end >= 0; end = rest.indexOf(LineEnd)) {
-        groups.append(rest.left(end));
-        rest.remove(0, end + LineEnd.size());
-    }
+    QStringList groups = list.split(LineEnd);
+    groups.removeLast();
     return groups;
 }
 

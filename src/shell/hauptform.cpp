@@ -499,7 +499,6 @@ void Hauptform::OpenGroups() {
 void Hauptform::OpenLogViewer() {
     if (logViewer_ == nullptr) {
         logViewer_ = new FrmLogDat(state_, this);
-        logViewer_->setAttribute(Qt::WA_DeleteOnClose);
     }
     logViewer_->show();
     logViewer_->raise();
