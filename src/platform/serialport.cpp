@@ -211,10 +211,9 @@ OpenResult QtSerialPort::Open() {
         const QSerialPort::SerialPortError error = port_->error();
         port_.reset();
         lastFailure_ = FailureFor(error, device);
-        // PermissionError covers a device in use (lock file, exclusive mode) as well.
-        return error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError
-                   ? OpenResult::DeviceUnavailable
-                   : OpenResult::Failed;
+        // Missing, in use or not ours: the device is not there for us, as opposed to a failure.
+        return lastFailure_ == OpenFailure::Other ? OpenResult::Failed
+                                                  : OpenResult::DeviceUnavailable;
     }
     // Also when the program ends without closing the port: the kernel's close then hangs up.
     HangUpOnClose(port_->handle());
