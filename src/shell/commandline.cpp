@@ -1,7 +1,6 @@
 #include "shell/commandline.h"
 
 #include <QStringList>
-#include <algorithm>
 
 #include "common/inputrules.h"
 #include "common/recipientorder.h"
@@ -19,7 +18,7 @@ CommandLinePage Refused(const QString& message) {
 // A page needs a number to dial, whichever form named it.
 CommandLinePage Page(PageRequest request) {
     if (request.Number.isEmpty()) {
-        return Refused(QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"));
+        return Refused(NoRecipientChosenText);
     }
     return CommandLinePage{std::move(request), std::nullopt, QString()};
 }
@@ -102,16 +101,14 @@ CommandLinePage NameForm(const QString& arguments, const QString& bookPath,
         names << e.Name;
     }
     // A recipient of exactly that name comes first, then a group of it, then part of a name.
-    const bool exactRecipient = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
-        return n.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const int found = FindRecipientForNameForm(names, name);
+    const bool exactRecipient = found >= 0 && names[found].compare(name, Qt::CaseInsensitive) == 0;
     if (!exactRecipient && !iniPath.isEmpty()) {
         const QList<RecipientGroup> groups = LoadGroups(iniPath);
         if (const int group = FindGroup(groups, name); group >= 0) {
             return CommandLinePage{std::nullopt, groups[group], QString()};
         }
     }
-    const int found = FindRecipientForNameForm(names, name);
     if (found < 0) {
         return Refused(QStringLiteral("Kein Empfänger mit dem Namen %1 gefunden!").arg(name));
     }

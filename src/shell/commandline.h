@@ -9,6 +9,10 @@
 
 namespace rufblitz {
 
+// Said when a page has no number to dial, from the command line or the main window.
+inline const QString NoRecipientChosenText =
+    QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!");
+
 // What a command line asks for: the page to send, a group to page, or why nothing is sent (a
 // German message the user is told, with the stop icon).
 struct CommandLinePage {

@@ -358,9 +358,7 @@ void Hauptform::Send() {
         return;
     }
     if (numberBox_->text().isEmpty()) {
-        ShowMessage(state_, this,
-                    QStringLiteral("Wählen Sie vorher einen gespeicherten Empfänger aus!"),
-                    MsgIcon::Stop);
+        ShowMessage(state_, this, NoRecipientChosenText, MsgIcon::Stop);
         return;
     }
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
@@ -391,9 +389,7 @@ void Hauptform::SendToGroup(const QString& groupName) {
         index < 0 ? QList<PlannedCall>()
                   : CallsForGroup(groups[index], state_.BookPath(), messageBox_->text());
     if (calls.isEmpty()) {
-        ShowMessage(state_, this,
-                    QStringLiteral("Die Gruppe %1 hat keine Empfänger!").arg(groupName),
-                    MsgIcon::Stop);
+        ShowMessage(state_, this, EmptyGroupText(groupName), MsgIcon::Stop);
         return;
     }
     QList<PlannedOutcome> outcomes;
@@ -409,7 +405,7 @@ void Hauptform::SendToGroup(const QString& groupName) {
     QStringList lines;
     int accepted = 0;
     for (const PlannedOutcome& outcome : outcomes) {
-        lines << outcome.Label + QStringLiteral(": ") + outcome.Text();
+        lines << outcome.Line();
         accepted += outcome.Accepted() ? 1 : 0;
     }
     // The status line is narrow and the name box above says which group it was.

@@ -137,7 +137,7 @@ std::optional<CommandLineCalls> CallsForCommandLine(
         calls.Group = true;
         calls.Calls = CallsForGroup(*command.Group, state.BookPath());
         if (calls.Calls.isEmpty()) {
-            tell(QStringLiteral("Die Gruppe %1 hat keine Empfänger!").arg(command.Group->Name));
+            tell(EmptyGroupText(command.Group->Name));
             return std::nullopt;
         }
         return calls;
@@ -157,7 +157,7 @@ int FinishCommandLine(const ProgramState& state, const CommandLineCalls& calls,
     if (calls.Group) {
         // One line a member, so that a script sees who was paged and who was not.
         for (const PlannedOutcome& outcome : outcomes) {
-            PrintOutcomeLine(outcome.Label + QStringLiteral(": ") + outcome.Text());
+            PrintOutcomeLine(outcome.Line());
         }
     } else if (!outcomes.isEmpty() && outcomes.front().What == PlannedOutcome::Kind::Called) {
         PrintOutcomeLine(state.OutcomeText());

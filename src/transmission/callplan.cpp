@@ -9,6 +9,10 @@
 
 namespace rufblitz {
 
+QString EmptyGroupText(const QString& groupName) {
+    return QStringLiteral("Die Gruppe %1 hat keine Empfänger!").arg(groupName);
+}
+
 QString PlannedOutcome::Text() const {
     switch (What) {
         case Kind::Called:

@@ -37,6 +37,8 @@ struct PlannedOutcome {
     bool Accepted() const { return What == Kind::Called && Outcome == CallOutcome::Accepted; }
     // "Funkruf wurde angenommen", "nicht im Empfängerbuch", ...
     QString Text() const;
+    // "Meier: Funkruf wurde angenommen", a member's line in a group's report.
+    QString Line() const { return Label + QStringLiteral(": ") + Text(); }
 };
 
 // What the status line says before each step of call `index` of `calls`, "Meier (1 von 3): "
@@ -51,6 +53,8 @@ bool WorthRedialling(CallOutcome outcome);
 // `bookPath` by whole name without regard to case.
 QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& bookPath,
                                  const std::optional<QString>& message = std::nullopt);
+// What the user is told when CallsForGroup finds nobody to call.
+QString EmptyGroupText(const QString& groupName);
 
 // Runs calls one after the other through one CallSequence, each with up to
 // state.Settings.Wahlversuche attempts when the line was busy or did not answer, with a
