@@ -354,18 +354,26 @@ bool SingleInstance::Listen(const QString& path) {
     return true;
 }
 
-bool SingleInstance::Claim() {
-    const QString path = SocketPath();
-    const QString lockPath = path + QStringLiteral(".lock");
-    // Better to run without the guard than to refuse to run at all: with no place of our own,
-    // or when something not ours cannot be moved out of it.
-    if (path.isEmpty() || !ClearUnlessOurs(lockPath, S_IFREG) || !ClearUnlessOurs(path, S_IFSOCK)) {
-        return true;
+namespace {
+
+// The guard's socket, or empty when we run without the guard: better than refusing to run at
+// all, with no place of our own or when something not ours cannot be moved out of it.
+QString GuardPath() {
+    const QString path = SingleInstance::SocketPath();
+    if (path.isEmpty() || !ClearUnlessOurs(path + QStringLiteral(".lock"), S_IFREG) ||
+        !ClearUnlessOurs(path, S_IFSOCK)) {
+        return QString();
     }
+    return path;
+}
+
+}  // namespace
+
+bool SingleInstance::TakeOver(const QString& path, bool activate) {
     // Two copies starting at the same moment must not both remove and take the socket.
-    QLockFile lock(lockPath);
+    QLockFile lock(path + QStringLiteral(".lock"));
     lock.tryLock(3000);
-    if (AskRunningCopy(path)) {
+    if (AskRunningCopy(path, activate)) {
         return false;
     }
     // Nobody of ours answers: what lies there is left from a copy that died.
@@ -374,10 +382,14 @@ bool SingleInstance::Claim() {
     return true;
 }
 
+bool SingleInstance::Claim() {
+    const QString path = GuardPath();
+    return path.isEmpty() || TakeOver(path, true);
+}
+
 bool SingleInstance::ClaimAfterWaiting(int timeoutMs) {
-    const QString path = SocketPath();
-    const QString lockPath = path + QStringLiteral(".lock");
-    if (path.isEmpty() || !ClearUnlessOurs(lockPath, S_IFREG) || !ClearUnlessOurs(path, S_IFSOCK)) {
+    const QString path = GuardPath();
+    if (path.isEmpty()) {
         return true;
     }
     using Clock = std::chrono::steady_clock;
@@ -385,14 +397,8 @@ bool SingleInstance::ClaimAfterWaiting(int timeoutMs) {
     WaitTicket ticket(QFileInfo(path).path());
     const bool inQueue = ticket.Take();
     for (;;) {
-        if (!inQueue || ticket.IsFirst()) {
-            QLockFile lock(lockPath);
-            lock.tryLock(3000);
-            if (!AskRunningCopy(path, false)) {
-                ::unlink(Native(path).constData());
-                Listen(path);
-                return true;
-            }
+        if ((!inQueue || ticket.IsFirst()) && TakeOver(path, false)) {
+            return true;
         }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {

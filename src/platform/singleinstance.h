@@ -40,6 +40,9 @@ class SingleInstance : public QObject {
 
     // Whether a copy of ours listens at `path`; with `activate` it is asked to the front.
     bool AskRunningCopy(const QString& path, bool activate = true);
+    // Becomes the running copy at `path` unless one answers there (asked to come to the front
+    // when `activate`).
+    bool TakeOver(const QString& path, bool activate);
     bool Listen(const QString& path);
     void OnConnection();
     void OnCallerData(Caller* caller);
