@@ -118,15 +118,7 @@ struct Fixture {
     QLineEdit* Message() const { return Find<QLineEdit>("txtNachricht"); }
     QLineEdit* Status() const { return Find<QLineEdit>("txtStatus"); }
     QPushButton* SendButton() const { return Find<QPushButton>("cmdSenden"); }
-    QStringList Dials() const {
-        QStringList dials;
-        for (const QString& w : modem.Writes()) {
-            if (w.startsWith("ATDT0")) {
-                dials << w.trimmed();
-            }
-        }
-        return dials;
-    }
+    QStringList Dials() const { return modem.Dials(); }
     // Picks entry `index` of cboName with the keyboard, as a user does.
     void Pick(int index) {
         Names()->setFocus();

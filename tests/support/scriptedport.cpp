@@ -21,6 +21,16 @@ QStringList ScriptedPort::Writes() const {
     return out;
 }
 
+QStringList ScriptedPort::Dials() const {
+    QStringList dials;
+    for (const QString& w : Writes()) {
+        if (w.startsWith(QLatin1String("ATDT0"))) {
+            dials << w.trimmed();
+        }
+    }
+    return dials;
+}
+
 qint64 ScriptedPort::WriteTime(int index) const {
     int i = 0;
     for (const Event& e : Events) {

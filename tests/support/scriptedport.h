@@ -43,6 +43,7 @@ class ScriptedPort final : public SerialPort {
 
     QList<Event> Events;
     QStringList Writes() const;         // the texts written, in order
+    QStringList Dials() const;          // the dial commands ("ATDT0...") written, trimmed, in order
     qint64 WriteTime(int index) const;  // when the index-th write happened
     int CommPort() const { return commPort_; }
     QString Settings() const { return settings_; }

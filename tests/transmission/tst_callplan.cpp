@@ -41,17 +41,6 @@ QStringList Texts(const QList<PlannedOutcome>& outcomes) {
     return out;
 }
 
-// The dial commands written, in order.
-QStringList Dials(const ScriptedPort& port) {
-    QStringList out;
-    for (const QString& w : port.Writes()) {
-        if (w.startsWith("ATDT0")) {
-            out << w.trimmed();
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 class CallPlanTest : public QObject {
@@ -119,7 +108,7 @@ void CallPlanTest::groupWithABusyMember() {
 
     QCOMPARE(Texts(outcomes),
              (QStringList{"Meier: " + Accepted, "Müller: " + Busy, "Anna Schulz: " + Accepted}));
-    QCOMPARE(Dials(*port_),
+    QCOMPARE(port_->Dials(),
              (QStringList{"ATDT016811111111;", "ATDT016812222222;", "ATDT016813333333;"}));
     QVERIFY(port_->Writes().contains("ATDT11#;\r"));  // each member's stored message
     QVERIFY(port_->Writes().contains("ATDT33#;\r"));
@@ -137,7 +126,7 @@ void CallPlanTest::memberMissingFromTheBook() {
         Run(CallsForGroup(group, state_->BookPath(), QStringLiteral("777")));
     QCOMPARE(Texts(outcomes), (QStringList{"Huber: nicht im Empfängerbuch, nicht gesendet",
                                            "Anna Schulz: " + Accepted}));
-    QCOMPARE(Dials(*port_), QStringList{"ATDT016813333333;"});
+    QCOMPARE(port_->Dials(), QStringList{"ATDT016813333333;"});
     QVERIFY(port_->Writes().contains("ATDT777#;\r"));  // the typed message, not the stored one
     QCOMPARE(Names(ReadLog(state_->LogPath())), QStringList{"Anna Schulz: " + Accepted});
     QCOMPARE(ExitStatusFor(outcomes), 1);
@@ -197,7 +186,7 @@ void CallPlanTest::noRedialAfter() {
     const QList<PlannedOutcome> outcomes = Run(CallsForGroup({"x", {"Meier"}}, state_->BookPath()));
     QCOMPARE(outcomes[0].Text(), expected);
     QCOMPARE(ReadLog(state_->LogPath()).size(), records);
-    QCOMPARE(Dials(*port_).size(), 1);
+    QCOMPARE(port_->Dials().size(), 1);
     QVERIFY(!statuses_.join('\n').contains("Wahlwiederholung"));
 }
 
@@ -217,7 +206,7 @@ void CallPlanTest::cancelDuringTheCountdown() {
         });
     QCOMPARE(Texts(outcomes),
              (QStringList{"Meier: " + Busy, "Anna Schulz: nicht gesendet (abgebrochen)"}));
-    QCOMPARE(Dials(*port_).size(), 1);
+    QCOMPARE(port_->Dials().size(), 1);
     QCOMPARE(Names(ReadLog(state_->LogPath())), QStringList{"Meier: " + Busy});
     QVERIFY(!statuses_.contains("Meier (1 von 2): Wahlwiederholung in 29 s"));
     QCOMPARE(ExitStatusFor(outcomes), 1);
