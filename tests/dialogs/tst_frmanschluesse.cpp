@@ -31,14 +31,6 @@ const QByteArray WindowsIni =
 const QString Modem = "usb-U.S._Robotics_USR5637_0000001-if00";
 const QString Adapter = "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
 
-QStringList Entries(const QComboBox* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) {
-        texts << list->itemText(i);
-    }
-    return texts;
-}
-
 // The element that has the focus (in `window` when given): an editable list rather than its line
 // edit.
 QWidget* Focused(QWidget* window = nullptr) {
@@ -149,7 +141,7 @@ void PortDialogTest::listsStableNamesFirstWithDescriptions() {
     for (int n = 1; n <= 4; ++n) {
         QComboBox* list = List(n);
         QVERIFY(list->isEditable());
-        QCOMPARE(Entries(list), expected);
+        QCOMPARE(ItemTexts(list), expected);
         QCOMPARE(list->currentText(), shown[n - 1]);
     }
     QStringList frames;

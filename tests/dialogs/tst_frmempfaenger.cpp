@@ -97,13 +97,7 @@ struct Fixture {
         }
     }
     QByteArray BookBytes() const { return dir.Read(QStringLiteral("EMPFANG.RBX")); }
-    QStringList Names() const {
-        QStringList names;
-        for (int i = 0; i < List()->count(); ++i) {
-            names << List()->itemText(i);
-        }
-        return names;
-    }
+    QStringList Names() const { return ItemTexts(List()); }
     QList<int> Slots() const {
         QList<int> found;
         for (int i = 0; i < List()->count(); ++i) {

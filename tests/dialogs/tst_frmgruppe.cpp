@@ -21,6 +21,7 @@
 #include "platform/progmanservice.h"
 #include "platform/xdg.h"
 #include "support/desktopentry.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/testsupport.h"
 
@@ -228,11 +229,7 @@ void FrmGruppeTest::groupListSplit() {
     state_->GroupListText = QStringLiteral("from before");
     Open();
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
-    QStringList shown;
-    for (int i = 0; i < combo->count(); ++i) {
-        shown.append(combo->itemText(i));
-    }
-    QCOMPARE(shown, entries);
+    QCOMPARE(ItemTexts(combo), entries);
     QCOMPARE(state_->GroupListText, reply);
     QCOMPARE(combo->currentText(), QStringLiteral("Rufblitz"));
 }

@@ -161,14 +161,7 @@ void OptionTest::showsSettings() {
     QCOMPARE(Find<QLineEdit>("txtPauseUmb")->text(), QStringLiteral("40"));
     QCOMPARE(Find<QLineEdit>("txtModeminit")->text(), QString());
 
-    auto entries = [&](const char* name) {
-        auto* list = Find<QComboBox>(name);
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i) {
-            texts << list->itemText(i);
-        }
-        return texts;
-    };
+    auto entries = [&](const char* name) { return ItemTexts(Find<QComboBox>(name)); };
     QCOMPARE(entries("cboCom"), QStringList({"Com1  (/dev/ttyS0)", "Com2  (/dev/ttyS1)",
                                              "Com3  (/dev/ttyACM0)", "Com4  (/dev/ttyS3)"}));
     QCOMPARE(entries("cboBaud"), QStringList({"1200", "2400", "9600", "19200"}));

@@ -31,6 +31,7 @@
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
+#include "support/dialogsupport.h"
 #include "support/forwardingport.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
@@ -134,14 +135,6 @@ struct Fixture {
 void Focus(QWidget* w) {
     w->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
-}
-
-QStringList Entries(QComboBox* box) {
-    QStringList names;
-    for (int i = 0; i < box->count(); ++i) {
-        names << box->itemText(i);
-    }
-    return names;
 }
 
 QAction* Item(QWidget* main, const QString& name) {
@@ -338,7 +331,7 @@ class TestStart : public QObject {
         QVERIFY(f.Load());
         // Case-insensitive, umlauts beside their base letters; the slot behind the free one
         // is listed.
-        QCOMPARE(Entries(f.Names()), (QStringList{"Anna", "Meier", "müller", "Schmidt"}));
+        QCOMPARE(ItemTexts(f.Names()), (QStringList{"Anna", "Meier", "müller", "Schmidt"}));
         QCOMPARE(f.Names()->itemData(2).toInt(), 3);
         QCOMPARE(f.Names()->itemData(3).toInt(), 1);
     }
@@ -363,7 +356,7 @@ class TestStart : public QObject {
         f.Message()->setText("42");
         AddRecipient(f.state.BookPath(), "Abel", "5555555", "5");
         f.main->FillRecipientList();
-        QCOMPARE(Entries(f.Names()), (QStringList{"Abel", "Meier"}));
+        QCOMPARE(ItemTexts(f.Names()), (QStringList{"Abel", "Meier"}));
         QCOMPARE(f.Names()->currentIndex(), -1);
         QCOMPARE(f.Number()->text(), QString());
         QCOMPARE(f.Message()->text(), QStringLiteral("42"));

@@ -1,6 +1,7 @@
 #include "support/dialogsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include "common/helpcontext.h"
@@ -37,6 +38,14 @@ std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state) {
         }
     }
     return handler;
+}
+
+QStringList ItemTexts(const QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        texts << list->itemText(i);
+    }
+    return texts;
 }
 
 void ShowActive(QWidget* window, const char* what) {

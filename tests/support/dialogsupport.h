@@ -9,6 +9,7 @@
 
 #include "platform/help.h"
 
+class QComboBox;
 class QWidget;
 
 namespace rufblitz {
@@ -47,6 +48,9 @@ class UnexpectedBoxes {
 // Installs the application-wide F1 handler for `state`, as the program does at start; the handler
 // goes with the returned object (null when none was installed), so it cannot outlive the state.
 std::unique_ptr<QObject> InstallHelpKeyFor(ProgramState& state);
+
+// The texts of a list's entries, in order.
+QStringList ItemTexts(const QComboBox* list);
 
 // Shows `window` and waits until it is the active window, as a user would find it; `what` names
 // it in the warning when it does not become active.
