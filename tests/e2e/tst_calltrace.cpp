@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -16,6 +15,7 @@
 #include "support/modemsim.h"
 #include "support/process.h"
 #include "support/testsupport.h"
+#include "support/tracelines.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -25,32 +25,10 @@ namespace {
 const QByteArray Quick = "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n";
 const QRegularExpression HeaderLine(
     QStringLiteral("^Rufblitz: Modemdialog vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
-const QRegularExpression StampedLine(QStringLiteral("^ {0,4}\\d{1,4}\\.\\d{3}  (.*)$"));
 
 QString WorkerPath() {
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(QStringLiteral("worker_calltrace"));
-}
-
-// The trace's text, checked to be UTF-8 with LF line ends; its lines after the header without
-// their time stamps (a line without a stamp is kept whole and marked), the empty one after the
-// last LF included.
-QStringList Body(const QByteArray& trace, QStringList* header = nullptr) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(trace);
-    if (utf8.hasError() || trace.contains('\r')) {
-        return {"not UTF-8 with LF"};
-    }
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (header != nullptr) {
-        *header = lines.mid(0, 2);
-    }
-    QStringList body;
-    for (const QString& line : lines.mid(2)) {
-        const QRegularExpressionMatch m = StampedLine.match(line);
-        body << (m.hasMatch() || line.isEmpty() ? m.captured(1) : "unstamped: " + line);
-    }
-    return body;
 }
 
 }  // namespace
@@ -92,7 +70,7 @@ void CallTraceTest::pageFromCommandLine() {
     QCOMPARE(run.out, result + "\n");
 
     QStringList header;
-    const QStringList body = Body(home.Read("LETZTERRUF.TXT"), &header);
+    const QStringList body = TraceBody(home.Read("LETZTERRUF.TXT"), &header);
     QVERIFY2(HeaderLine.match(header.value(0)).hasMatch(), qPrintable(header.value(0)));
     QCOMPARE(header.value(1), subject);
     QCOMPARE(body.first(), "Anschluß COM2 (" + sim.Device() + "), 2400,N,8,1");
@@ -116,7 +94,7 @@ void CallTraceTest::refusedCallFromCommandLine() {
     const Outcome run = RunRufblitz(home.Path(), {"/#R:1234567M:112"});
     QCOMPARE(run.status, 2);
     QStringList header;
-    QCOMPARE(Body(home.Read("LETZTERRUF.TXT"), &header),
+    QCOMPARE(TraceBody(home.Read("LETZTERRUF.TXT"), &header),
              (QStringList{"Anschluß COM2 (/nonexistent/ttyUSB0), 2400,N,8,1",
                           "Ergebnis: Der COM-Port kann nicht geöffnet werden! Prüfen Sie den "
                           "Anschluß!",
@@ -182,7 +160,7 @@ void CallTraceTest::killedDuringCalls() {
             QStringLiteral("kill %1:\n%2").arg(kill).arg(QString::fromUtf8(bytes));
         QVERIFY2(bytes.endsWith('\n'), qPrintable(where));
         QStringList header;
-        const QStringList body = Body(bytes, &header);
+        const QStringList body = TraceBody(bytes, &header);
         QVERIFY2(HeaderLine.match(header.value(0)).hasMatch(), qPrintable(where));
         QVERIFY2(QRegularExpression("^Ruf an Lauf \\d+ \\(1234567\\)$")
                      .match(header.value(1))

@@ -12,6 +12,7 @@
 #include "support/modemsim.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
+#include "support/tracelines.h"
 #include "transmission/frmsenden.h"
 
 using namespace rufblitz;
@@ -24,15 +25,6 @@ const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
 
 QByteArray Field(const QString& text, int width) {
     return FixedField(text.toLatin1(), width);
-}
-
-// The trace's lines without their time stamps; the header's two lines as they are.
-QStringList TraceLines(const QByteArray& trace) {
-    QStringList lines = QString::fromUtf8(trace).split(QLatin1Char('\n'));
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        lines[i] = lines[i].mid(10);
-    }
-    return lines;
 }
 
 QString Tones(const ModemSim& sim) {
@@ -137,8 +129,9 @@ void FrmSendenModemSimTest::page() {
     QCOMPARE(sim.Events("port").last().value("state").toString(), QStringLiteral("closed"));
 
     // The trace holds what went over the line: every command, its echo and the replies.
-    const QStringList trace = TraceLines(dir_->Read("LETZTERRUF.TXT"));
-    QCOMPARE(trace.value(1), QStringLiteral("Ruf an Anna Muster (1234567)"));
+    QStringList header;
+    const QStringList trace = TraceBody(dir_->Read("LETZTERRUF.TXT"), &header);
+    QCOMPARE(header.value(1), QStringLiteral("Ruf an Anna Muster (1234567)"));
     for (const QString& command : commands) {
         QVERIFY2(trace.contains("> " + command), qPrintable(command));
         QVERIFY2(trace.contains("< " + command), qPrintable(command));
@@ -172,7 +165,7 @@ void FrmSendenModemSimTest::reRegistration() {
     QVERIFY(sim.Received().contains("ATDT9876#;"));
     const QByteArray bytes = dir_->Read("LETZTERRUF.TXT");
     QVERIFY(!bytes.contains("9876"));
-    const QStringList trace = TraceLines(bytes);
+    const QStringList trace = TraceBody(bytes);
     const qsizetype sent = trace.indexOf(QStringLiteral("Legitimation senden"));
     QVERIFY(sent > 0);
     QCOMPARE(trace.mid(sent, 4),
