@@ -23,6 +23,7 @@
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
+#include "support/permissions.h"
 #include "support/process.h"
 #include "support/testsupport.h"
 #include "transmission/frmsenden.h"
@@ -33,7 +34,6 @@ using namespace rufblitz::test;
 namespace {
 
 constexpr rlim_t SizeLimit = 1024;  // every data file below is larger
-constexpr uid_t Nobody = 65534;
 const QString Accepted = QStringLiteral("Funkruf wurde angenommen");
 const QString NotLogged =
     QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
@@ -225,12 +225,13 @@ void DiskFullTest::writesFail() {
             QVERIFY(reachable.Make());
             worker = reachable.Worker();
             binary = reachable.Program();
-            QVERIFY(::chown(path.constData(), Nobody, Nobody) == 0);
-            QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), Nobody, Nobody) == 0);
+            QVERIFY(::chown(path.constData(), NobodyUid, NobodyGid) == 0);
+            QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), NobodyUid, NobodyGid) ==
+                    0);
             QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
             limit = [] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
-                    ::setuid(Nobody) != 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyGid) != 0 ||
+                    ::setuid(NobodyUid) != 0) {
                     ::_exit(99);
                 }
             };

@@ -43,22 +43,12 @@ Finished StartSecond(const QProcessEnvironment& env, const QStringList& args) {
 
 const QString AlreadyRunning = QStringLiteral("Rufblitz: Das Programm ist bereits gestartet\n");
 
-QString UserName() {
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
-}
-
 // Standard error without Qt's own notes on the runtime directory: QGuiApplication looks there
 // itself (for a sandbox) before the program runs, and says so when XDG_RUNTIME_DIR is unset.
 QString WithoutQtRuntimeNotes(const QString& err) {
     QStringList lines = err.split('\n');
     lines.removeIf([](const QString& line) { return line.startsWith("QStandardPaths: "); });
     return lines.join('\n');
-}
-
-bool MakeFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
 }
 
 }  // namespace
@@ -119,7 +109,7 @@ class TestSingleInstance : public QObject {
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkpath("tmp") && QDir(base.path()).mkpath("home"));
         const QString temp = base.filePath("tmp");
-        const QString fallback = temp + "/runtime-" + UserName();
+        const QString fallback = temp + "/runtime-" + OwnUserName();
         ModemSim sim({"--dial-delay", "50"});
         QVERIFY(sim.Start());
         sim.WriteIni(home.Path(), 2, "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");

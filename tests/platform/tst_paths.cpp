@@ -9,8 +9,10 @@
 #include <QTest>
 
 #include "platform/paths.h"
+#include "support/permissions.h"
 
 using namespace rufblitz;
+using namespace rufblitz::test;
 
 class PathsTest : public QObject {
     Q_OBJECT
@@ -167,7 +169,7 @@ class PathsTest : public QObject {
         const QByteArray exeDir = QFile::encodeName(ExecutableDirectory());
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            if (::setgid(NobodyGid) != 0 || ::setuid(NobodyUid) != 0) {
                 ::_exit(2);
             }
             if (::access(exeDir.constData(), W_OK) == 0) {

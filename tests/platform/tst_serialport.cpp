@@ -34,14 +34,6 @@ namespace {
 constexpr char Xoff = '\x13';
 constexpr char Xon = '\x11';
 
-QStringList g_warnings;
-
-void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        g_warnings << text;
-    }
-}
-
 // Lets the event loop run the way the program's wait loops do, until `done` or `timeoutMs`.
 bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
     QtEventPump pump;
@@ -71,9 +63,9 @@ class SerialPortTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { qInstallMessageHandler(RecordWarnings); }
+    void initTestCase() { RecordWarnings(); }
     void init() {
-        g_warnings.clear();
+        TakeWarnings();
         ForgetUartFraming();
         pty_ = std::make_unique<PseudoTerminal>();
         QVERIFY(pty_->IsOk());
@@ -82,7 +74,7 @@ class SerialPortTest : public QObject {
     }
     void cleanup() {
         // Nothing on stderr in normal operation, pseudo-terminal or not.
-        QCOMPARE(g_warnings, QStringList());
+        QCOMPARE(TakeWarnings(), QStringList());
     }
 
     void parseSettings_data();

@@ -18,19 +18,12 @@
 
 #include "platform/singleinstance.h"
 #include "support/foreignuser.h"
+#include "support/testsupport.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
 
 namespace {
-
-QStringList g_warnings;
-
-void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        g_warnings << text;
-    }
-}
 
 struct stat Lstat(const QString& path) {
     struct stat st {};
@@ -44,11 +37,6 @@ struct stat Lstat(const QString& path) {
 bool IsPrivateDirectory(const QString& path) {
     const struct stat st = Lstat(path);
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
-}
-
-QString UserName() {
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
 }
 
 // No session: no XDG_RUNTIME_DIR, a temp directory and a home of the test's own.
@@ -79,7 +67,7 @@ class NoSession {
     QString Home() const { return base_.filePath("home"); }
     QString Base() const { return base_.path(); }
     // Where a copy goes without a session, and where it goes when that place is not its own.
-    QString RuntimeFallback() const { return Temp() + "/runtime-" + UserName(); }
+    QString RuntimeFallback() const { return Temp() + "/runtime-" + OwnUserName(); }
     QString HomeFallback() const { return Home() + "/.cache/rufblitz"; }
     // The name earlier versions used, shared by everybody in the temp directory.
     QString OldSharedName() const {
@@ -91,26 +79,21 @@ class NoSession {
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
-bool MakeFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
-}
-
 }  // namespace
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { qInstallMessageHandler(RecordWarnings); }
+    void initTestCase() { RecordWarnings(); }
     void init() {
-        g_warnings.clear();
+        TakeWarnings();
         runtime_ = std::make_unique<QTemporaryDir>();
         qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
     }
     void cleanup() {
         // Not even Qt's note about a missing XDG_RUNTIME_DIR.
-        QCOMPARE(g_warnings.join("\n"), QString());
+        QCOMPARE(TakeWarnings().join("\n"), QString());
     }
 
     void secondCopyAsksTheFirstToComeForward() {

@@ -21,7 +21,7 @@ QString WhyNoOtherUser() {
 }
 
 bool GiveToOtherUser(const QString& path) {
-    return ::lchown(QFile::encodeName(path).constData(), OtherUid, OtherGid) == 0;
+    return ::lchown(QFile::encodeName(path).constData(), NobodyUid, NobodyGid) == 0;
 }
 
 OtherUsersServer::OtherUsersServer(const QString& path, bool giveSocketAway) {
@@ -54,9 +54,9 @@ OtherUsersServer::OtherUsersServer(const QString& path, bool giveSocketAway) {
         // Bound before dropping root, so that any folder will do; the peer credentials a client
         // sees are those of the process at listen().
         if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            (giveSocketAway && ::fchownat(AT_FDCWD, address.sun_path, OtherUid, OtherGid,
+            (giveSocketAway && ::fchownat(AT_FDCWD, address.sun_path, NobodyUid, NobodyGid,
                                           AT_SYMLINK_NOFOLLOW) != 0) ||
-            ::setgroups(0, nullptr) != 0 || ::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(NobodyGid) != 0 || ::setuid(NobodyUid) != 0 ||
             ::listen(fd, 16) != 0) {
             ::_exit(1);
         }

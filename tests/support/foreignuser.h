@@ -4,12 +4,12 @@
 
 #include <QString>
 
+#include "support/permissions.h"
+
 namespace rufblitz::test {
 
-// Another user's files and servers for tests, as "nobody". Only root can give a file away or
-// run as someone else.
-constexpr uid_t OtherUid = 65534;
-constexpr gid_t OtherGid = 65534;
+// Another user's files and servers for tests, as "nobody" (NobodyUid). Only root can give a
+// file away or run as someone else.
 
 // Why another user's things cannot be set up here; empty when they can.
 QString WhyNoOtherUser();

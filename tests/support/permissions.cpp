@@ -13,9 +13,6 @@ namespace rufblitz::test {
 
 namespace {
 
-constexpr uid_t NobodyUser = 65534;
-constexpr gid_t NobodyGroup = 65534;
-
 // A parent directory that the unprivileged account can enter: the usual temporary directory
 // may lie in a private folder (a CI checkout), /tmp hardly ever does.
 QString ReachableParent() {
@@ -39,7 +36,7 @@ bool WithoutPrivileges(const std::function<bool()>& action) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (::setgid(NobodyGid) != 0 || ::setuid(NobodyUid) != 0) {
             ::_exit(2);
         }
         ::_exit(action() ? 0 : 1);
@@ -76,7 +73,7 @@ QString CheckWithoutPrivileges(const std::function<QString()>& check) {
     if (child == 0) {
         ::close(pipeFds[0]);
         QByteArray text;
-        if (::setgid(NobodyGroup) != 0 || ::setuid(NobodyUser) != 0) {
+        if (::setgid(NobodyGid) != 0 || ::setuid(NobodyUid) != 0) {
             text = "could not become nobody";
         } else {
             text = check().toUtf8();
@@ -125,7 +122,7 @@ UnprivilegedDir::UnprivilegedDir() {
                                                   QStringLiteral("/rufblitz-test-XXXXXX"))
                 : std::make_unique<QTemporaryDir>();
     valid_ = dir_->isValid() && (!root || ::chown(QFile::encodeName(dir_->path()).constData(),
-                                                  NobodyUser, NobodyGroup) == 0);
+                                                  NobodyUid, NobodyGid) == 0);
 }
 
 bool UnprivilegedDir::IsValid() const {
@@ -147,7 +144,7 @@ bool UnprivilegedDir::Write(const QString& name, const QByteArray& bytes) const 
     }
     f.close();
     return ::geteuid() != 0 ||
-           ::chown(QFile::encodeName(File(name)).constData(), NobodyUser, NobodyGroup) == 0;
+           ::chown(QFile::encodeName(File(name)).constData(), NobodyUid, NobodyGid) == 0;
 }
 
 QByteArray UnprivilegedDir::Read(const QString& name) const {

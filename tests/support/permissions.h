@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -7,6 +9,10 @@
 #include <memory>
 
 namespace rufblitz::test {
+
+// The "nobody" account, which tests run as or give files to when they need someone else.
+constexpr uid_t NobodyUid = 65534;
+constexpr gid_t NobodyGid = 65534;
 
 // Runs `action` without root's right to write anywhere: as root in a child process under the
 // "nobody" account, otherwise right here. Returns what `action` returned.

@@ -1,5 +1,8 @@
 #include "support/testsupport.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace rufblitz::test {
 
@@ -114,6 +118,36 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         QTest::qSleep(2);
     }
     return true;
+}
+
+QString OwnUserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+bool MakeFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+namespace {
+
+QStringList g_warnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        g_warnings << text;
+    }
+}
+
+}  // namespace
+
+void RecordWarnings() {
+    qInstallMessageHandler(KeepWarning);
+}
+
+QStringList TakeWarnings() {
+    return std::exchange(g_warnings, {});
 }
 
 }  // namespace rufblitz::test

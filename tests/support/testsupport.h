@@ -59,4 +59,14 @@ void Later(std::function<void()> action, int delayMs = 0);
 // Waits (real time) until `condition` holds or `timeoutMs` passes; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
+// Our account's name, or its number when the account database has none.
+QString OwnUserName();
+// Writes a file of one byte at `path`.
+bool MakeFile(const QString& path);
+
+// Keeps every message above the debug level that Qt or the program prints, from the first call
+// on; TakeWarnings hands back those since the last take.
+void RecordWarnings();
+QStringList TakeWarnings();
+
 }  // namespace rufblitz::test
