@@ -110,16 +110,14 @@ class FrmGruppeTest : public QObject {
     // Types `group` into cboGruppen and clicks OK, with the dialog running modally.
     int PlaceWithGroup(const QString& group);
 
-    std::unique_ptr<QTemporaryDir> xdg_;
+    std::unique_ptr<PrivateXdgHomes> xdg_;
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<FakeMainWindow> main_;
     std::unique_ptr<FrmGruppe> dlg_;
 };
 
 void FrmGruppeTest::init() {
-    xdg_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+    xdg_ = std::make_unique<PrivateXdgHomes>();
     qunsetenv("RUFBLITZ_HOME");
     state_ = std::make_unique<ProgramState>();
     main_ = std::make_unique<FakeMainWindow>(*state_);
@@ -345,7 +343,7 @@ void FrmGruppeTest::cancelSendsNothing() {
     QCOMPARE(dlg_->exec(), int(QDialog::Rejected));
     QVERIFY(service->Executes.isEmpty());
     QCOMPARE(service->Requests.size(), 1);
-    QVERIFY(FilesBelow(xdg_->path()).isEmpty());
+    QVERIFY(FilesBelow(xdg_->Path()).isEmpty());
 }
 
 void FrmGruppeTest::withoutProgramManager() {
@@ -356,7 +354,7 @@ void FrmGruppeTest::withoutProgramManager() {
     QCOMPARE(state_->GroupListText, QString());
     QCOMPARE(dlg_->findChild<QComboBox*>("cboGruppen")->count(), 0);
     QVERIFY(boxes.Texts().isEmpty());
-    QVERIFY(FilesBelow(xdg_->path()).isEmpty());
+    QVERIFY(FilesBelow(xdg_->Path()).isEmpty());
 }
 
 // --- with the built-in Program Manager ---
@@ -386,11 +384,11 @@ void FrmGruppeTest::launcherForRecipient() {
     main_->Name = recipient;
     QCOMPARE(PlaceWithGroup("Rufblitz"), int(QDialog::Accepted));
 
-    QCOMPARE(FilesBelow(xdg_->path()),
+    QCOMPARE(FilesBelow(xdg_->Path()),
              QStringList({"config/menus/applications-merged/rufblitz-Rufblitz.menu",
                           "data/applications/" + fileName,
                           "data/desktop-directories/rufblitz-Rufblitz.directory"}));
-    QFile launcher(xdg_->path() + "/data/applications/" + fileName);
+    QFile launcher(xdg_->Path() + "/data/applications/" + fileName);
     QVERIFY(launcher.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(launcher.readAll()),
              "[Desktop Entry]\n"
@@ -405,14 +403,14 @@ void FrmGruppeTest::launcherForRecipient() {
                  "Categories=X-rufblitz-Rufblitz;\n"
                  "X-Rufblitz-Group=Rufblitz\n");
 
-    QFile directory(xdg_->path() + "/data/desktop-directories/rufblitz-Rufblitz.directory");
+    QFile directory(xdg_->Path() + "/data/desktop-directories/rufblitz-Rufblitz.directory");
     QVERIFY(directory.open(QIODevice::ReadOnly));
     QCOMPARE(directory.readAll(), QByteArray("[Desktop Entry]\n"
                                              "Type=Directory\n"
                                              "Name=Rufblitz\n"
                                              "Icon=rufblitz\n"
                                              "X-Rufblitz-Group=Rufblitz\n"));
-    QFile menu(xdg_->path() + "/config/menus/applications-merged/rufblitz-Rufblitz.menu");
+    QFile menu(xdg_->Path() + "/config/menus/applications-merged/rufblitz-Rufblitz.menu");
     QVERIFY(menu.open(QIODevice::ReadOnly));
     const QByteArray menuText = menu.readAll();
     // The document type freedesktop publishes for version 1.0 menu files.
@@ -483,7 +481,7 @@ void FrmGruppeTest::hostileNamesStartExactlyThatName() {
     QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
 
     // Exactly three files, each a plain name in its own folder.
-    const QStringList files = FilesBelow(xdg_->path());
+    const QStringList files = FilesBelow(xdg_->Path());
     QCOMPARE(files.size(), 3);
     const QStringList folders = {"config/menus/applications-merged", "data/applications",
                                  "data/desktop-directories"};
@@ -499,7 +497,7 @@ void FrmGruppeTest::hostileNamesStartExactlyThatName() {
         }
     }
 
-    const Launcher launcher = ReadLauncher(xdg_->path() + "/" + files[1]);
+    const Launcher launcher = ReadLauncher(xdg_->Path() + "/" + files[1]);
     QVERIFY2(launcher.wellFormed, launcher.bytes.constData());
     QCOMPARE(launcher.keys.count("Exec"), 1);
     QCOMPARE(launcher.keys.count("Name"), 1);

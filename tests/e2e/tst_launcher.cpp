@@ -70,9 +70,7 @@ class LauncherTest : public QObject {
 
   private slots:
     void init() {
-        xdg_ = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+        xdg_ = std::make_unique<PrivateXdgHomes>();
         home_ = std::make_unique<TempProgramDir>();
         // "Hans Meier" sorts before "Meier" and contains it.
         AddRecipient(home_->File(RecipientBookFileName), "Hans Meier", "3333333", "3");
@@ -174,7 +172,7 @@ class LauncherTest : public QObject {
         return PlacedExec();
     }
 
-    std::unique_ptr<QTemporaryDir> xdg_;
+    std::unique_ptr<PrivateXdgHomes> xdg_;
     std::unique_ptr<TempProgramDir> home_;
     std::unique_ptr<ModemSim> sim_;
 };

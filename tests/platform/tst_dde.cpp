@@ -4,8 +4,10 @@
 
 #include "platform/dde.h"
 #include "platform/progmanservice.h"
+#include "support/testsupport.h"
 
 using namespace rufblitz;
+using namespace rufblitz::test;
 
 namespace {
 
@@ -46,14 +48,12 @@ class DdeTest : public QObject {
     void conversationKeepsItsServer();
 
   private:
-    std::unique_ptr<QTemporaryDir> xdg_;
+    std::unique_ptr<PrivateXdgHomes> xdg_;
 };
 
 void DdeTest::init() {
     // The built-in Program Manager writes its files here.
-    xdg_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+    xdg_ = std::make_unique<PrivateXdgHomes>();
     qunsetenv("RUFBLITZ_HOME");
 }
 

@@ -9,8 +9,10 @@
 #include "platform/desktopentry.h"
 #include "platform/menufiles.h"
 #include "platform/progmanservice.h"
+#include "support/testsupport.h"
 
 using namespace rufblitz;
+using namespace rufblitz::test;
 
 namespace {
 
@@ -69,7 +71,7 @@ class ProgManServiceTest : public QObject {
         return Run("[AddItem(" + exe + " /" + name + ",Rufblitz-  " + name + ",,)]");
     }
 
-    std::unique_ptr<QTemporaryDir> xdg_;
+    std::unique_ptr<PrivateXdgHomes> xdg_;
     ProgManService progman_;
     QByteArray home_;
     QString workingDirectory_;
@@ -81,9 +83,7 @@ void ProgManServiceTest::initTestCase() {
 }
 
 void ProgManServiceTest::init() {
-    xdg_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", (xdg_->path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (xdg_->path() + "/config").toLocal8Bit());
+    xdg_ = std::make_unique<PrivateXdgHomes>();
     progman_ = ProgManService();
     qunsetenv("RUFBLITZ_HOME");
 }
@@ -132,7 +132,7 @@ void ProgManServiceTest::refusedCommandsLeaveNothing() {
     QFETCH(QString, command);
     QVERIFY(!Run(command));
     QVERIFY(!Add("Meier"));
-    QDirIterator files(xdg_->path(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(xdg_->Path(), QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!files.hasNext());
 }
 
@@ -275,7 +275,7 @@ void ProgManServiceTest::menuFileIsValidAndMended() {
 }
 
 void ProgManServiceTest::unwritableFolderFailsQuietly() {
-    QFile blocker(xdg_->path() + "/data");
+    QFile blocker(xdg_->Path() + "/data");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY(!Create("Rufblitz"));
@@ -284,18 +284,18 @@ void ProgManServiceTest::unwritableFolderFailsQuietly() {
 }
 
 void ProgManServiceTest::defaultFolders() {
-    qputenv("HOME", xdg_->path().toLocal8Bit());
+    qputenv("HOME", xdg_->Path().toLocal8Bit());
     qunsetenv("XDG_DATA_HOME");
     qputenv("XDG_CONFIG_HOME", "relative/is/invalid");
-    QCOMPARE(LauncherDirectory(), xdg_->path() + "/.local/share/applications");
-    QCOMPARE(MenuDirectory(), xdg_->path() + "/.config/menus/applications-merged");
-    QCOMPARE(WindowsDirectory(), xdg_->path() + "/.local/share");
+    QCOMPARE(LauncherDirectory(), xdg_->Path() + "/.local/share/applications");
+    QCOMPARE(MenuDirectory(), xdg_->Path() + "/.config/menus/applications-merged");
+    QCOMPARE(WindowsDirectory(), xdg_->Path() + "/.local/share");
 }
 
 // Without a home directory there is no place for the menu: nothing is written, neither below the
 // root nor below the working directory (where a relative HOME would point).
 void ProgManServiceTest::noHomeNoFiles() {
-    QVERIFY(QDir::setCurrent(xdg_->path()));
+    QVERIFY(QDir::setCurrent(xdg_->Path()));
     qputenv("HOME", "relative/home");
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
@@ -304,7 +304,7 @@ void ProgManServiceTest::noHomeNoFiles() {
     QVERIFY(!Create("Rufblitz"));
     QVERIFY(!Add("Meier"));
     QCOMPARE(progman_.Request("PROGMAN"), QString());
-    QCOMPARE(QDir(xdg_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(xdg_->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void ProgManServiceTest::splitCommandLine_data() {

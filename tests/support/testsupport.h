@@ -27,6 +27,18 @@ class TempProgramDir {
     QTemporaryDir dir_;
 };
 
+// A data and a configuration home of the test's own ($XDG_DATA_HOME = <dir>/data,
+// $XDG_CONFIG_HOME = <dir>/config), set while this object lives; launchers, menus and the
+// built-in Program Manager write there.
+class PrivateXdgHomes {
+  public:
+    PrivateXdgHomes();
+    QString Path() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+};
+
 // Installs a simulated clock and event pump into `state`; they stay owned by the state.
 struct SimulatedTime {
     explicit SimulatedTime(ProgramState& state,
