@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 #include "support/permissions.h"
+#include "support/plantedfile.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -381,31 +382,12 @@ void ProfileTest::notARegularFile() {
     QFETCH(QString, kind);
     TempProgramDir dir;
     const QString ini = dir.File("Rufblitz.INI");
-    const QByteArray name = QFile::encodeName(ini);
-    if (kind == "fifo") {
-        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
-    } else if (kind == "link to fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0644) == 0);
-        QVERIFY(::symlink("pipe", name.constData()) == 0);
-    } else {
-        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
-    }
-    struct stat before {};
-    QVERIFY(::lstat(name.constData(), &before) == 0);
-    const QStringList entries =
-        QDir(dir.Path())
-            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    PlantedFile planted;
+    QVERIFY(planted.Plant(dir, "Rufblitz.INI", kind, {}));
 
     QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("2"));
     QVERIFY(!WriteIniValue(ini, "Modem", "Port", "3"));
-
-    struct stat after {};
-    QVERIFY(::lstat(name.constData(), &after) == 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(QDir(dir.Path())
-                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-             entries);
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
 }
 
 // A file of up to 1 MiB is read; one byte more and it is no settings file.
