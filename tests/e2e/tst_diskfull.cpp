@@ -143,25 +143,6 @@ class FullDisk {
     bool mounted_ = false;
 };
 
-struct Run {
-    int status = -1;
-    QString out;
-    QStringList told;  // standard error, line by line
-};
-
-Run Finish(QProcess& p) {
-    const Finished f = WaitForEnd(p, 60000);
-    Run r;
-    if (!f.inTime) {
-        r.told << "timed out";
-        return r;
-    }
-    r.status = f.status;
-    r.out = f.out;
-    r.told = f.err.split('\n', Qt::SkipEmptyParts);
-    return r;
-}
-
 }  // namespace
 
 class DiskFullTest : public QObject {
@@ -245,7 +226,7 @@ void DiskFullTest::writesFail() {
         workerProcess.setChildProcessModifier(limit);
     }
     workerProcess.start(worker, {"once", dir});
-    const Run stored = Finish(workerProcess);
+    const Outcome stored = CollectOutcome(workerProcess, 60000);
     QCOMPARE(stored.status, 0);
     QCOMPARE(stored.out, QStringLiteral("append=0 rewrite=0 setting=0 change=0 delete=0 add=0\n"));
     QCOMPARE(stored.told, QStringList());
@@ -260,8 +241,8 @@ void DiskFullTest::writesFail() {
         program.setChildProcessModifier(limit);
     }
     program.start(binary, {"/#R:1234567M:112"});
-    const Run page = Finish(program);
-    QCOMPARE(page.told, QStringList{"Rufblitz: " + NotLogged});
+    const Outcome page = CollectOutcome(program, 60000);
+    QCOMPARE(page.told, QStringList{NotLogged});
     QCOMPARE(page.out, Accepted + "\n");
     QCOMPARE(page.status, 0);
     QCOMPARE(sim.Commands(),

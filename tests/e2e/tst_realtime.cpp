@@ -18,12 +18,8 @@ namespace {
 
 constexpr qint64 SlackUs = 1'500'000;
 
-Finished RunPage(const TempProgramDir& home) {
-    QTemporaryDir runtime;
-    QProcess p;
-    p.setProcessEnvironment(ProgramEnvironment(home.Path(), runtime.path()));
-    p.start(QStringLiteral(RUFBLITZ_BINARY), {"/#R:1234567M:1"});
-    return WaitForEnd(p, 60000);
+Outcome RunPage(const TempProgramDir& home) {
+    return RunRufblitz(home.Path(), {"/#R:1234567M:1"});
 }
 
 // The simulator's time of the first event of `kind` (with `field` = `value`) after `afterUs`.
@@ -50,8 +46,8 @@ class RealTimeTest : public QObject {
         ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
         QVERIFY(sim.Start());
         sim.WriteIni(home.Path(), 2, "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=2\r\n");
-        const Finished f = RunPage(home);
-        QVERIFY2(f.inTime && f.status == 0, qPrintable(f.err));
+        const Outcome f = RunPage(home);
+        QVERIFY2(f.status == 0, qPrintable(f.errors));
         QCOMPARE(f.out, QStringLiteral("Funkruf wurde angenommen\n"));
 
         // P1 after the reset's OK, PauseRuf after the dial's OK, P2 after the log-in's OK.
@@ -79,8 +75,8 @@ class RealTimeTest : public QObject {
         ModemSim sim({"--silent"});
         QVERIFY(sim.Start());
         sim.WriteIni(home.Path(), 2, "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
-        const Finished f = RunPage(home);
-        QVERIFY2(f.inTime && f.status == 1, qPrintable(f.err));
+        const Outcome f = RunPage(home);
+        QVERIFY2(f.status == 1, qPrintable(f.errors));
         QCOMPARE(f.out, QStringLiteral("Modem antwortete nicht!\n"));
         const qint64 command = TimeOf(sim, "command", "line", "ATZ");
         QVERIFY(command > 0);

@@ -108,15 +108,11 @@ void WindowsFilesTest::pageFromCopiedDirectory() {
     expectedFiles.sort();
     expectedFiles.removeDuplicates();
 
-    QTemporaryDir runtime;
-    QProcess p;
-    p.setProcessEnvironment(ProgramEnvironment(home.Path(), runtime.path()));
-    p.start(QStringLiteral(RUFBLITZ_BINARY), {"/Meier"});
-    const Finished f = WaitForEnd(p, 90000);
-    QVERIFY2(f.inTime, "timed out");
-    QVERIFY2(f.status == 0, qPrintable(QStringLiteral("status %1\n%2").arg(f.status).arg(f.err)));
-    QCOMPARE(f.out, QString::fromLatin1(Accepted + "\n"));
-    QCOMPARE(f.err, QString());
+    const Outcome o = RunRufblitz(home.Path(), {"/Meier"});
+    QVERIFY2(o.status == 0,
+             qPrintable(QStringLiteral("status %1\n%2").arg(o.status).arg(o.errors)));
+    QCOMPARE(o.out, QString::fromLatin1(Accepted + "\n"));
+    QCOMPARE(o.errors, QString());
     QCOMPARE(sim.Commands(),
              (QStringList{"ATZ", "ATDP01695555555;", "ATDT#;", "ATDT112#;", "ATH0"}));
 
