@@ -26,11 +26,6 @@ const QByteArray Quick = "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n";
 const QRegularExpression HeaderLine(
     QStringLiteral("^Rufblitz: Modemdialog vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
 
-QString WorkerPath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("worker_calltrace"));
-}
-
 }  // namespace
 
 class CallTraceTest : public QObject {
@@ -103,7 +98,8 @@ void CallTraceTest::refusedCallFromCommandLine() {
 }
 
 void CallTraceTest::killedDuringCalls() {
-    QVERIFY2(QFileInfo(WorkerPath()).isExecutable(), qPrintable(WorkerPath()));
+    QVERIFY2(QFileInfo(WorkerPath("calltrace")).isExecutable(),
+             qPrintable(WorkerPath("calltrace")));
     TempProgramDir dir;
     // One whole call of the worker, as the trace's format says it must read.
     const QStringList call{"Anschluß COM2 (/dev/ttyS1), 2400,N,8,1",
@@ -142,7 +138,7 @@ void CallTraceTest::killedDuringCalls() {
     for (int kill = 1; kill <= Kills; ++kill) {
         QProcess worker;
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        worker.start(WorkerPath(), {dir.Path()});
+        worker.start(WorkerPath("calltrace"), {dir.Path()});
         QVERIFY2(worker.waitForReadyRead(20000), "worker did not start");
         QCOMPARE(worker.readAllStandardOutput(), QByteArray("ready\n"));
         QThread::usleep(random.bounded(20001));

@@ -12,6 +12,7 @@
 
 #include "storage/log.h"
 #include "storage/recipients.h"
+#include "support/process.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -30,10 +31,6 @@ QString Counter(qint64 n) {
 QByteArray IniWith(const QByteArray& a, const QByteArray& b) {
     return "[Modem]\r\nPort=2\r\nBaudrate=9600\r\n\r\n[Test]\r\nA=" + a + "\r\nB=" + b +
            "\r\n\r\n[SCALL]\r\nRufnummer=01681\r\n";
-}
-
-QString WorkerPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("worker_crash"));
 }
 
 // What the files held after the last kill: every check compares with it, since a file may only
@@ -131,7 +128,7 @@ class CrashSafetyTest : public QObject {
 };
 
 void CrashSafetyTest::killedWhileWriting() {
-    QVERIFY2(QFileInfo(WorkerPath()).isExecutable(), qPrintable(WorkerPath()));
+    QVERIFY2(QFileInfo(WorkerPath("crash")).isExecutable(), qPrintable(WorkerPath("crash")));
     TempProgramDir dir;
 
     QByteArray log;
@@ -162,7 +159,7 @@ void CrashSafetyTest::killedWhileWriting() {
         const qint64 first = kill * CounterStride;
         QProcess worker;
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        worker.start(WorkerPath(), {"loop", dir.Path(), QString::number(first)});
+        worker.start(WorkerPath("crash"), {"loop", dir.Path(), QString::number(first)});
         QVERIFY2(worker.waitForReadyRead(20000), "worker did not start");
         QCOMPARE(worker.readAllStandardOutput(), QByteArray("ready\n"));
         QThread::usleep(random.bounded(30001));

@@ -39,10 +39,6 @@ const QString NotLogged =
     QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
 const QString Filler = QStringLiteral("filler");
 
-QString WorkerPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("worker_crash"));
-}
-
 // A full log, a book of 20 slots and settings of more than SizeLimit bytes each.
 void WriteDataFiles(const QString& dir, const QString& device) {
     QByteArray log;
@@ -81,7 +77,7 @@ class ReachablePrograms {
                                                     QFile::ExeOther)) {
             return false;
         }
-        for (const QString& program : {WorkerPath(), QStringLiteral(RUFBLITZ_BINARY)}) {
+        for (const QString& program : {WorkerPath("crash"), QStringLiteral(RUFBLITZ_BINARY)}) {
             const QString copy = dir_.filePath(QFileInfo(program).fileName());
             if (!QFile::copy(program, copy) ||
                 !QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
@@ -91,7 +87,7 @@ class ReachablePrograms {
         }
         return true;
     }
-    QString Worker() const { return dir_.filePath(QFileInfo(WorkerPath()).fileName()); }
+    QString Worker() const { return dir_.filePath(QFileInfo(WorkerPath("crash")).fileName()); }
     QString Program() const {
         return dir_.filePath(QFileInfo(QStringLiteral(RUFBLITZ_BINARY)).fileName());
     }
@@ -163,7 +159,7 @@ void DiskFullTest::writesFail_data() {
 
 void DiskFullTest::writesFail() {
     QFETCH(QString, condition);
-    QVERIFY2(QFileInfo(WorkerPath()).isExecutable(), qPrintable(WorkerPath()));
+    QVERIFY2(QFileInfo(WorkerPath("crash")).isExecutable(), qPrintable(WorkerPath("crash")));
 
     ModemSim sim({"--dial-delay", "50", "--tone-delay", "5"});
     QVERIFY(sim.Start());
@@ -174,7 +170,7 @@ void DiskFullTest::writesFail() {
     FullDisk disk;
     QString dir = plain.Path();
     QTemporaryDir runtime;  // the program's own runtime directory and home
-    QString worker = WorkerPath();
+    QString worker = WorkerPath("crash");
     QString binary = QStringLiteral(RUFBLITZ_BINARY);
     ReachablePrograms reachable;
     std::function<void()> limit;

@@ -1,8 +1,14 @@
 #include "support/process.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace rufblitz::test {
+
+QString WorkerPath(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("worker_") + name);
+}
 
 QProcessEnvironment ProgramEnvironment(const QString& home, const QString& runtime,
                                        const QProcessEnvironment& base) {

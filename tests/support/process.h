@@ -8,6 +8,9 @@
 
 namespace rufblitz::test {
 
+// A helper program built beside the test (tests/e2e/worker_<name>.cpp).
+QString WorkerPath(const QString& name);
+
 // The environment the real program runs in from a test: `base` without a display, with
 // RUFBLITZ_HOME=`home` and its own runtime directory (so that parallel tests do not see each
 // other's instance).
