@@ -74,9 +74,9 @@ std::optional<Sample> RunOnce(Sender sender) {
     const char* name = SenderNames[sender];
     ModemSim sim;
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString runtime = dir.filePath(QStringLiteral("runtime"));
-    if (!sim.Start() || !dir.isValid() || !QDir().mkpath(home) || !MakePrivateDirectory(runtime)) {
+    QString home;
+    QString runtime;
+    if (!sim.Start() || !PrepareRunDirectories(dir, home, runtime)) {
         std::fprintf(stderr, "bench_commandline: cannot start the simulator or prepare %s\n",
                      qPrintable(dir.path()));
         return std::nullopt;

@@ -82,20 +82,6 @@ QString Line(const QJsonObject& e) {
     return e.value(QStringLiteral("line")).toString();
 }
 
-QProcessEnvironment WindowEnvironment(const QString& home, const QString& runtime,
-                                      const QString& display) {
-    QProcessEnvironment env = rufblitz::test::ProgramEnvironment(home, runtime);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
-
-bool Prepare(const QTemporaryDir& dir, QString& home, QString& runtime) {
-    home = dir.filePath(QStringLiteral("home"));
-    runtime = dir.filePath(QStringLiteral("runtime"));
-    return dir.isValid() && QDir().mkpath(home) && MakePrivateDirectory(runtime);
-}
-
 int Fail(const char* what, const QString& errFile = {}) {
     std::fprintf(stderr, "bench_pause: %s\n", what);
     if (!errFile.isEmpty()) {
@@ -128,7 +114,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         QString home;
         QString runtime;
-        if (!sim.Start() || !Prepare(dir, home, runtime)) {
+        if (!sim.Start() || !PrepareRunDirectories(dir, home, runtime)) {
             return Fail("cannot start the simulator or prepare a program directory");
         }
         // Pulse dialling, so that the pause after the dial is PauseRuf alone.
@@ -199,7 +185,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         QString home;
         QString runtime;
-        if (!Prepare(dir, home, runtime)) {
+        if (!PrepareRunDirectories(dir, home, runtime)) {
             return Fail("cannot prepare a directory");
         }
         const QString errFile = dir.filePath(QStringLiteral("stderr"));

@@ -51,17 +51,15 @@ std::optional<long> SettledRssKb(pid_t pid, bool& settled) {
 
 std::optional<Run> RunOnce(const QString& program, const QString& display, WindowWatch& watch) {
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QString home;
+    QString runtime;
     // Its own runtime directory: one copy a user may run, and the last one may not be gone yet.
-    if (!dir.isValid() || !MakePrivateDirectory(runtime) ||
+    if (!PrepareRunDirectories(dir, home, runtime) ||
         !WriteDemoProgramDirectory(home, QStringLiteral("/nonexistent/rufblitz-modem"))) {
         std::fprintf(stderr, "bench_startup: cannot prepare %s\n", qPrintable(dir.path()));
         return std::nullopt;
     }
-    QProcessEnvironment env = rufblitz::test::ProgramEnvironment(home, runtime);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QProcessEnvironment env = WindowEnvironment(home, runtime, display);
     const QString errFile = dir.filePath(QStringLiteral("stderr"));
 
     const double start = MonotonicMs();

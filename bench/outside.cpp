@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <string>
 
+#include "support/process.h"
+#include "support/recordbytes.h"
+
 namespace rufblitz::bench {
 
 namespace {
@@ -270,19 +273,28 @@ bool WriteDemoProgramDirectory(const QString& home, const QString& device) {
     }
     const QByteArray ini = "[Modem]\r\nPort=2\r\nPauseRuf=3\r\nPauseUmb=3\r\n[Ports]\r\nCOM2=" +
                            QFile::encodeName(device) + "\r\n";
-    // The book's 60-byte slots: name 30, number 7, message 15, slot number 6, CR LF; the names
-    // are Windows-1252.
-    auto slot = [](int number, const QByteArray& name, const QByteArray& pager,
-                   const QByteArray& message) {
-        return name.leftJustified(30, ' ') + pager.leftJustified(7, ' ') +
-               message.leftJustified(15, ' ') + QByteArray::number(number).leftJustified(6, ' ') +
-               "\r\n";
-    };
-    const QByteArray book =
-        slot(1, "Meier", "1234567", "112") + slot(2, "M\xfcller", "2345678", "0815") +
-        slot(3, "Schmidt", "3456789", "(030) 4711") + slot(4, "Anna Schulz", "4567890", "U 12-34");
+    // The names are Windows-1252.
+    using rufblitz::test::RecipientSlotBytes;
+    const QByteArray book = RecipientSlotBytes("Meier", "1234567", "112", "1") +
+                            RecipientSlotBytes("M\xfcller", "2345678", "0815", "2") +
+                            RecipientSlotBytes("Schmidt", "3456789", "(030) 4711", "3") +
+                            RecipientSlotBytes("Anna Schulz", "4567890", "U 12-34", "4");
     return WriteBytes(QDir(home).filePath(QStringLiteral("Rufblitz.INI")), ini) &&
            WriteBytes(QDir(home).filePath(QStringLiteral("EMPFANG.RBX")), book);
+}
+
+QProcessEnvironment WindowEnvironment(const QString& home, const QString& runtime,
+                                      const QString& display) {
+    QProcessEnvironment env = rufblitz::test::ProgramEnvironment(home, runtime);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+bool PrepareRunDirectories(const QTemporaryDir& dir, QString& home, QString& runtime) {
+    home = dir.filePath(QStringLiteral("home"));
+    runtime = dir.filePath(QStringLiteral("runtime"));
+    return dir.isValid() && QDir().mkpath(home) && MakePrivateDirectory(runtime);
 }
 
 }  // namespace rufblitz::bench

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
 #include <vector>
 
@@ -61,5 +62,11 @@ bool MakePrivateDirectory(const QString& path);
 
 // A program directory like the demo's: short pauses, COM2 on `device`, a small book.
 bool WriteDemoProgramDirectory(const QString& home, const QString& device);
+
+// A test's environment for the program (its `home` and `runtime`) on the X server `display`.
+QProcessEnvironment WindowEnvironment(const QString& home, const QString& runtime,
+                                      const QString& display);
+// Names `home` and `runtime` inside `dir` and makes them, the runtime directory private.
+bool PrepareRunDirectories(const QTemporaryDir& dir, QString& home, QString& runtime);
 
 }  // namespace rufblitz::bench
