@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Fails when a C++, CMake, shell or Python source file of the repository lacks the licence line
+# "SPDX-License-Identifier: GPL-3.0-or-later" in its first three lines (after a #! line and a
+# Python coding line, which must stay first). scripts/add-spdx.sh adds the line where it is
+# missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Off until the one commit that gives every file its line (scripts/add-spdx.sh) is in: set to 1
+# then.
+enforce=0
+
+if ((enforce == 0)); then
+    echo "check-spdx: switched off (scripts/check-spdx.sh, enforce=0)"
+    exit 0
+fi
+
+. scripts/spdx-files.sh
+missing=0
+while read -r _ file; do
+    if ! head -n 3 "$file" | grep -qF "$spdx_line"; then
+        echo "check-spdx: $file lacks \"$spdx_line\" at its head" >&2
+        missing=$((missing + 1))
+    fi
+done < <(spdx_files)
+if ((missing > 0)); then
+    echo "check-spdx: $missing file(s) without the licence line; scripts/add-spdx.sh adds it" >&2
+    exit 1
+fi
