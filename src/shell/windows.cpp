@@ -85,7 +85,7 @@ int RunWithWindows(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Rufblitz"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("rufblitz"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rufblitz.rufblitz"));
     ApplyProgramLook();
     QTranslator qtGerman;
     InstallGermanTranslations(qtGerman);
