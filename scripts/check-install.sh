@@ -86,15 +86,17 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Everything on that system but what changes on its own: apt's and dpkg's records, logs, the
-# runtime folders, and the test's own folder. The home of the user who pages is theirs, as it
-# stays on a real system after a purge.
+# Everything on that system, each file with its content, but what changes on its own: apt's
+# and dpkg's records, logs, caches of the loader and debconf, the runtime folders, and the
+# test's own folder. The home of the user who pages is theirs, as it stays on a real system
+# after a purge.
+unchanging=(/ -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp
+    -o -path /srv/check -o -path /home -o -path /var/lib/apt -o -path /var/cache/apt
+    -o -path /var/lib/dpkg -o -path /var/log -o -path /var/cache/debconf
+    -o -path /var/cache/ldconfig -o -path /etc/ld.so.cache \) -prune -o)
 snapshot() {
-    in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run \
-        -o -path /tmp -o -path /srv/check -o -path /home -o -path /var/lib/apt \
-        -o -path /var/cache/apt -o -path /var/lib/dpkg -o -path /var/log \
-        -o -path /var/cache/debconf -o -path /var/cache/ldconfig -o -path /etc/ld.so.cache \) \
-        -prune -o -printf '%y %m %u:%g %p\n' | sort
+    in_root find "${unchanging[@]}" -printf '%y %m %u:%g %p\n' | sort
+    in_root find "${unchanging[@]}" -type f -print0 | in_root xargs -0 md5sum | sort -k 2
 }
 in_root useradd --create-home --user-group pager
 snapshot >"$work/before"
