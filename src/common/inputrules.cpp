@@ -43,4 +43,11 @@ bool IsDecimalNumber(const QString& text) {
     return true;
 }
 
+bool IsDirectFormNumber(const QString& afterR) {
+    if (!IsDecimalNumber(afterR.left(MaxNumberLength)) || afterR.size() < MaxNumberLength) {
+        return false;
+    }
+    return afterR.size() == MaxNumberLength || !IsDecimalNumber(afterR.mid(MaxNumberLength, 1));
+}
+
 }  // namespace rufblitz

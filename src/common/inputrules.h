@@ -26,4 +26,9 @@ bool MessageKeyPasses(int code, bool backspacePasses = true);
 // (no sign, separator or blank).
 bool IsDecimalNumber(const QString& text);
 
+// The number of the command line's direct form, `afterR` being all that follows "R:": its first
+// 7 characters must be digits and no digit may follow them. Fewer digits or an 8th would dial a
+// number the network takes for another pager.
+bool IsDirectFormNumber(const QString& afterR);
+
 }  // namespace rufblitz

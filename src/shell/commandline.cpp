@@ -28,7 +28,6 @@ CommandLinePage DirectForm(const QString& arguments) {
     if (r < 0) {
         return Refused(QStringLiteral("Im Command kann keine Rufnummer gefunden werden!"));
     }
-    const QString number = arguments.mid(r + 2, MaxNumberLength);
     const qsizetype m = arguments.indexOf(QLatin1String("M:"));
     if (m < 0 || arguments.mid(m + 2).isEmpty()) {
         return Refused(QStringLiteral("Die Message muß mindestens ein Zeichen enthalten!"));
@@ -37,6 +36,13 @@ CommandLinePage DirectForm(const QString& arguments) {
     if (CheckMessageCharacters(message) != 0) {
         return Refused(QStringLiteral("Die Message enthält ungültige Zeichen!"));
     }
+    // A monitoring system fills the number from a contact's field, which may be empty or hold
+    // a number of another length: nothing of that may go out as a page.
+    if (!IsDirectFormNumber(arguments.mid(r + 2))) {
+        return Refused(
+            QStringLiteral("Die Rufnummer nach \"R:\" muß aus genau 7 Ziffern bestehen!"));
+    }
+    const QString number = arguments.mid(r + 2, MaxNumberLength);
     return Page(PageRequest{number, message, true, QString()});
 }
 
@@ -165,7 +171,7 @@ QString HelpText() {
         "                             \"Name\" enthält (alphabetisch, Groß- und\n"
         "                             Kleinschreibung egal), jeweils mit der\n"
         "                             Standard-Nachricht des Empfängers\n"
-        "  /#R:<Nummer>M:<Nachricht>  an die Rufnummer (die 7 Zeichen nach \"R:\") die\n"
+        "  /#R:<Nummer>M:<Nachricht>  an die Rufnummer (die 7 Ziffern nach \"R:\") die\n"
         "                             Nachricht (bis 15 Zeichen nach \"M:\": Ziffern, U,\n"
         "                             Leerzeichen, \"-\", \"(\" und \")\")\n"
         "\n"

@@ -22,9 +22,9 @@ struct CommandLinePage {
 };
 
 // The page the argument string names.
-// - Direct form, the second character "#": the number is the 7 characters after the first "R:",
-//   the message up to 15 characters after the first "M:" (only message characters); the log
-//   names the call by its number.
+// - Direct form, the second character "#": the number is the 7 digits after the first "R:"
+//   (anything else there, or an 8th digit, is refused), the message up to 15 characters after
+//   the first "M:" (only message characters); the log names the call by its number.
 // - Name form, anything else: the first character is dropped and the rest names a recipient of
 //   the book at `bookPath`: the first whole name that equals it without regard to case, else a
 //   group of the settings file `iniPath` of that whole name, else the first recipient whose name

@@ -41,6 +41,29 @@ class InputRulesTest : public QObject {
         QVERIFY(!MessageKeyPasses(0x10030));
     }
 
+    // What follows "R:" in the direct form of the command line.
+    void directFormNumber_data() {
+        QTest::addColumn<QString>("afterR");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("7 digits, then M:") << "1234567M:112" << true;
+        QTest::newRow("7 digits at the end") << "1234567" << true;
+        QTest::newRow("7 digits, then a blank") << "1234567 M:1" << true;
+        QTest::newRow("empty field") << "M:2" << false;
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("6 digits") << "123456M:1" << false;
+        QTest::newRow("8 digits") << "12345678M:1" << false;
+        QTest::newRow("8 digits at the end") << "12345678" << false;
+        QTest::newRow("letter among them") << "12a4567M:1" << false;
+        QTest::newRow("blank in front") << " 1234567M:1" << false;
+        QTest::newRow("carriage return") << "\rATS0=1M:1" << false;
+        QTest::newRow("full-width digit") << "123456" + QString(QChar(0xFF17)) + "M:1" << false;
+    }
+    void directFormNumber() {
+        QFETCH(QString, afterR);
+        QFETCH(bool, passes);
+        QCOMPARE(IsDirectFormNumber(afterR), passes);
+    }
+
     void decimalNumber() {
         QVERIFY(IsDecimalNumber("1234567"));
         QVERIFY(IsDecimalNumber("0"));

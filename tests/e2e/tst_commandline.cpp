@@ -99,9 +99,14 @@ class TestCommandLine : public QObject {
             << QStringList{"/#M:112R:1234567"} << none << Quick << 2 << QString()
             << QStringList{"Die Message enthält ungültige Zeichen!"} << none << QString() << ""
             << QString();
-        QTest::newRow("direct, number taken as it stands")
-            << QStringList{"/#R:12M:345"} << busy << Quick << 1 << Busy << none
-            << QStringList{"ATZ", "ATDP0168112M:345;"} << QString() << "12M:345" << QString();
+        // The number is 7 digits, nothing else: fewer, more or none would page someone else.
+        const QString notSevenDigits =
+            QStringLiteral("Die Rufnummer nach \"R:\" muß aus genau 7 Ziffern bestehen!");
+        for (const char* number : {"", "12", "12345678", "123456789012", "12a4567", " 1234567"}) {
+            QTest::addRow("direct, number \"%s\" refused", number)
+                << QStringList{QStringLiteral("/#R:%1M:2").arg(number)} << none << Quick << 2
+                << QString() << QStringList{notSevenDigits} << none << QString() << "" << QString();
+        }
         QTest::newRow("direct, message cut to 15")
             << QStringList{"/#R:7654321M:1234567890123456789"} << busy << Quick << 1 << Busy << none
             << QStringList{"ATZ", "ATDP016817654321;"} << QString() << "7654321"
@@ -171,7 +176,7 @@ class TestCommandLine : public QObject {
             "gesendet.";
         QTest::newRow("direct, carriage return in the number")
             << QStringList{"/#R:\rATS0=1M:112"} << none << Quick << 2 << QString()
-            << QStringList{control} << none << QString() << "" << QString();
+            << QStringList{notSevenDigits} << none << QString() << "" << QString();
         QTest::newRow("name, carriage return in the stored number")
             << QStringList{"/Zentrale"} << none << Quick << 2 << QString() << QStringList{control}
             << none << QString() << "" << QString();
