@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace rufblitz {
 
 bool IsMessageCharacter(QChar c) {
@@ -41,6 +43,16 @@ bool IsDecimalNumber(const QString& text) {
         }
     }
     return true;
+}
+
+std::optional<int> WholeNumberInRange(const QString& text, int low, int high) {
+    const QString digits = TrimBlanks(text);
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    if (!IsDecimalNumber(digits) || !ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool IsDirectFormNumber(const QString& afterR) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace rufblitz {
 
@@ -25,6 +26,10 @@ bool MessageKeyPasses(int code, bool backspacePasses = true);
 // "numeric" for pager numbers and postal codes: one or more decimal digits and nothing else
 // (no sign, separator or blank).
 bool IsDecimalNumber(const QString& text);
+
+// A whole number typed into a settings box: decimal digits only (blanks around them do not
+// count), from `low` to `high`; nullopt for anything else, the empty box included.
+std::optional<int> WholeNumberInRange(const QString& text, int low, int high);
 
 // The number of the command line's direct form, `afterR` being all that follows "R:": its first
 // 7 characters must be digits and no digit may follow them. Fewer digits or an 8th would dial a

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 #include <iterator>
+#include <optional>
 
 #include "common/elements.h"
 #include "common/helpcontext.h"
+#include "common/inputrules.h"
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
 #include "common/programstate.h"
@@ -278,7 +281,41 @@ Settings FrmOption::ShownLineSettings() const {
     return line;
 }
 
+std::optional<std::array<int, 2>> FrmOption::CheckedRedialValues() {
+    struct Range {
+        QLineEdit* box;
+        int low;
+        int high;
+        QString refusal;
+    };
+    const Range ranges[] = {
+        {attemptsBox_, 1, Settings::MaxDialAttempts,
+         QStringLiteral("Die Wahlversuche müssen eine Zahl von 1 bis %1 sein!")
+             .arg(Settings::MaxDialAttempts)},
+        {redialWaitBox_, 0, Settings::MaxRedialWaitSeconds,
+         QStringLiteral("Der Wahlabstand muß eine Zahl von 0 bis %1 Sekunden sein!")
+             .arg(Settings::MaxRedialWaitSeconds)},
+    };
+    std::array<int, 2> values{};
+    for (std::size_t i = 0; i < std::size(ranges); ++i) {
+        const std::optional<int> value =
+            WholeNumberInRange(ranges[i].box->text(), ranges[i].low, ranges[i].high);
+        if (!value) {
+            ShowMessage(state_, this, ranges[i].refusal, MsgIcon::Stop);
+            ranges[i].box->setFocus(Qt::OtherFocusReason);
+            return std::nullopt;
+        }
+        values[i] = *value;
+    }
+    return values;
+}
+
 void FrmOption::SaveAndClose() {
+    // A value the program would read as another (9 attempts read as 1) is never stored.
+    const std::optional<std::array<int, 2>> redial = CheckedRedialValues();
+    if (!redial) {
+        return;
+    }
     const QString ini = state_.IniPath();
     const QString modem = QStringLiteral("Modem");
     const QString scall = QStringLiteral("SCALL");
@@ -306,8 +343,8 @@ void FrmOption::SaveAndClose() {
     // the default, but a stored one is always written, emptied or not.
     const Entry ownEntries[] = {
         {modem, QStringLiteral("Modeminit"), TrimBlanks(modemInitBox_->text())},
-        {scall, QStringLiteral("Wahlversuche"), TrimBlanks(attemptsBox_->text())},
-        {scall, QStringLiteral("Wahlabstand"), TrimBlanks(redialWaitBox_->text())},
+        {scall, QStringLiteral("Wahlversuche"), QString::number((*redial)[0])},
+        {scall, QStringLiteral("Wahlabstand"), QString::number((*redial)[1])},
     };
     const QString ownDefaults[] = {QString(), QString::number(Settings::DefaultDialAttempts),
                                    QString::number(Settings::DefaultRedialWaitSeconds)};

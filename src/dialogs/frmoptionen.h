@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <optional>
 
 #include "storage/settings.h"
 
@@ -32,6 +34,9 @@ class FrmOption : public QDialog {
     QString ChosenPort() const;
     // The port and line settings the lists show, as OK would store them.
     Settings ShownLineSettings() const;
+    // The attempts and the wait the redial boxes hold. A value the settings cannot take is
+    // refused: the user is told, its box gets the focus, and nothing is returned.
+    std::optional<std::array<int, 2>> CheckedRedialValues();
     void SaveAndClose();
     void ShowHelp();
     void EditPorts();

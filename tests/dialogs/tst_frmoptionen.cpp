@@ -86,6 +86,8 @@ class OptionTest : public QObject {
     void modemInitLimit();
     void redialRoundTrip_data();
     void redialRoundTrip();
+    void redialOutOfRangeIsRefused_data();
+    void redialOutOfRangeIsRefused();
     void portDialogChangesTheDevicesShown();
     void modemTestUsesWhatTheDialogShows_data();
     void modemTestUsesWhatTheDialogShows();
@@ -603,11 +605,78 @@ void OptionTest::redialRoundTrip_data() {
     // Out of range or no number reads as the default; the dialog shows and writes that.
     QTest::newRow("stored out of range") << bad << "-"
                                          << "-" << badRewritten << 1 << 60;
-    // The dialog checks nothing; loading does.
-    QByteArray typedBad = CustomIni;
-    typedBad.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlversuche=7\r\n");
-    QTest::newRow("typed out of range") << windows << "7"
-                                        << "-" << typedBad << 1 << 60;
+    // Stored as the number it is read as.
+    QByteArray leadingZero = CustomIni;
+    leadingZero.replace("UmbNummer=01688\r\n", "UmbNummer=01688\r\nWahlabstand=90\r\n");
+    QTest::newRow("typed with a leading zero") << windows << "-"
+                                               << " 090" << leadingZero << 1 << 90;
+    QByteArray limits = CustomIni;
+    limits.replace("UmbNummer=01688\r\n",
+                   "UmbNummer=01688\r\nWahlversuche=5\r\nWahlabstand=3600\r\n");
+    QTest::newRow("typed at the limits") << windows << "5"
+                                         << "3600" << limits << 5 << 3600;
+}
+
+// A redial value the program would read as another is refused when OK is pressed: the box gets
+// the focus, the dialog stays open and nothing is written until it is mended.
+void OptionTest::redialOutOfRangeIsRefused_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    const char* attempts = "txtWahlversuche";
+    const char* wait = "txtWahlabstand";
+    QTest::newRow("attempts 9") << attempts << "9";
+    QTest::newRow("attempts 0") << attempts << "0";
+    QTest::newRow("attempts 6") << attempts << "6";
+    QTest::newRow("attempts a letter") << attempts << "x";
+    QTest::newRow("attempts empty") << attempts << "";
+    QTest::newRow("wait 3601") << wait << "3601";
+    QTest::newRow("wait 9999") << wait << "9999";
+    QTest::newRow("wait negative") << wait << "-1";
+    QTest::newRow("wait letters") << wait << "60s";
+    QTest::newRow("wait empty") << wait << "";
+    QTest::newRow("wait blank inside") << wait << "6 0";
+}
+
+void OptionTest::redialOutOfRangeIsRefused() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    UseIni(CustomIni);
+    OpenActive();
+    auto* field = Find<QLineEdit>(box.toUtf8().constData());
+    auto* pause = Find<QLineEdit>("txtPause");
+    // Another change that must not be stored either while the dialog refuses.
+    pause->setFocus();
+    QTest::keyClicks(pause, "45");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+
+    MessageBoxAnswerer boxes;
+    boxes.Answer(QMessageBox::Ok);
+    QTest::keyClick(Find<QPushButton>("cmdOK"), Qt::Key_Space);
+    const QString expected = box == "txtWahlversuche"
+                                 ? "Die Wahlversuche müssen eine Zahl von 1 bis 5 sein!"
+                                 : "Der Wahlabstand muß eine Zahl von 0 bis 3600 Sekunden sein!";
+    QCOMPARE(boxes.Texts(), QStringList{expected});
+    QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QVERIFY(dlg_->isVisible());
+    QCOMPARE(dlg_->result(), int(QDialog::Rejected));
+    ActivateAgain(dlg_.get(), "settings dialog");
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->selectedText(), typed);
+    QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
+    QCOMPARE(state_->Settings, LoadSettings(state_->IniPath()));
+
+    // Mended, the same OK stores everything.
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(Find<QPushButton>("cmdOK"), Qt::Key_Space);
+    QVERIFY(!dlg_->isVisible());
+    QCOMPARE(boxes.Texts().size(), 1);
+    QCOMPARE(Ini("Modem", "PauseRuf"), QStringLiteral("45"));
+    QCOMPARE(Ini("SCALL", box.mid(3)), QStringLiteral("2"));
 }
 
 void OptionTest::redialRoundTrip() {
