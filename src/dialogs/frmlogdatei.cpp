@@ -61,11 +61,10 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     MakeToolWindow(this);
-    // One row of buttons more than the Windows program's: what the modem said in the last call.
-    ResizeTwips(this, 7785, 4515);
+    ResizeTwips(this, 7785, 4035);
 
     QGroupBox* frame = MakeFrame3D(this, QStringLiteral("fraLogdatei"), QStringLiteral("Logdatei"));
-    PlaceTwips(frame, 0, 0, 7785, 4515);
+    PlaceTwips(frame, 0, 0, 7785, 4035);
     EnableWindowDrag(frame);
 
     AddLabel(frame, QStringLiteral("lblDatum"), QStringLiteral("Datum"), 285, 285, 465, 195);
@@ -77,7 +76,9 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     grid_ = new QTableWidget(0, ColCount, frame);
     grid_->setObjectName(QStringLiteral("grd"));
-    PlaceTwips(grid_, 240, 480, 7215, 2655);
+    // A row shorter than the Windows program's grid, which leaves room above "&Hilfe" for the
+    // one button it did not have: what the modem said in the last call.
+    PlaceTwips(grid_, 240, 480, 7215, 2355);
     // The labels above are the headings.
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
@@ -128,7 +129,7 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
         AddRowButton(frame, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 6240, 1335);
     modemDialogButton_ =
         AddButton(frame, QStringLiteral("cmdModemdialog"), QStringLiteral("&Modemdialog..."), 6240,
-                  3840, 1335, 375, HelpModemDialogue);
+                  2910, 1335, 375, HelpModemDialogue);
 
     SetTabOrder({grid_, messageBox_, deleteEntryButton_, deleteLogButton_, closeButton_,
                  helpButton_, modemDialogButton_});

@@ -443,15 +443,27 @@ void TestFrmLogDat::modemDialogue_buttonOpensTheLastCallsTrace() {
     const std::unique_ptr<QObject> handler = InstallHelpKeyFor(f.state);
     f.Open();
 
-    // A row of its own under the others, which keep their places; its access key is its own.
+    // The window keeps its size; the button stands above "&Hilfe", where the grid leaves room,
+    // and the row of buttons keeps its place. Its access key is its own.
     QPushButton* button = f.Button("cmdModemdialog");
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("&Modemdialog..."));
-    QCOMPARE(button->geometry(), QRect(TwipsToPixelsX(6240), TwipsToPixelsY(3840),
+    QCOMPARE(f.viewer->size(), QSize(TwipsToPixelsX(7785), TwipsToPixelsY(4035)));
+    QCOMPARE(button->geometry(), QRect(TwipsToPixelsX(6240), TwipsToPixelsY(2910),
                                        TwipsToPixelsX(1335), TwipsToPixelsY(375)));
     QCOMPARE(f.Button("cmdHilfe")->geometry().topLeft(),
              QPoint(TwipsToPixelsX(6240), TwipsToPixelsY(3360)));
-    QVERIFY(f.viewer->rect().contains(button->mapTo(f.viewer, button->rect().bottomRight())));
+    const auto inViewer = [&](const QWidget* w) {
+        return QRect(w->mapTo(f.viewer, QPoint(0, 0)), w->size());
+    };
+    const auto* frame = f.viewer->findChild<QWidget*>("fraLogdatei");
+    QVERIFY(frame);
+    for (const QWidget* w : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(f.viewer->rect().contains(inViewer(w)), qPrintable(w->objectName()));
+        if (w != button && w->isVisible()) {
+            QVERIFY2(!inViewer(w).intersects(inViewer(button)), qPrintable(w->objectName()));
+        }
+    }
     QStringList keys;
     for (QPushButton* b : f.viewer->findChildren<QPushButton*>()) {
         keys << b->text().section('&', 1).left(1).toLower();
