@@ -372,12 +372,18 @@ void Hauptform::Send() {
     if (!isVisible()) {
         return;
     }
-    // The focus goes back where it was; on the send button the outcome is shown.
+    // The focus goes back where it was, and the line shows what that element shows when it gets
+    // the focus: the list and the message box their texts, the send button the outcome. On an
+    // element without a text of its own the outcome too, so that the line never keeps what an
+    // earlier call left there (a group's summary, an older outcome).
     activateWindow();
-    if (hadFocus != nullptr && hadFocus->window() == this && !hadFocus->hasFocus()) {
+    const bool backHere = hadFocus != nullptr && hadFocus->window() == this;
+    if (backHere && !hadFocus->hasFocus()) {
         hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-    if (sendButton_->hasFocus() && outcomePending_) {
+    if (backHere && (hadFocus == recipientList_ || hadFocus == messageBox_)) {
+        SetStatusText(Tag(hadFocus));
+    } else {
         SetStatusText(state_.OutcomeText());
     }
 }

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "common/editmenu.h"
@@ -475,6 +476,56 @@ class TestStart : public QObject {
         QVERIFY(f.main->OutcomePending());
         QTest::keyClick(f.Message(), Qt::Key_Tab);
         QCOMPARE(f.Status()->text(), QStringLiteral("Gegenstelle war besetzt!"));
+    }
+
+    // A group's summary stays in the line only until the next call: after a single call the
+    // line shows what the element that has the focus again shows for a call.
+    void statusLineAfterACallThatFollowsAGroup_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("message box") << "txtNachricht" << MessageTag;
+        QTest::newRow("name list") << "cboName" << NameTag;
+        QTest::newRow("number box, which has no text of its own")
+            << "txtEmpfängernummer" << Accepted;
+    }
+    void statusLineAfterACallThatFollowsAGroup() {
+        QFETCH(QString, from);
+        QFETCH(QString, shown);
+        Fixture f({{"Meier", "1111111", "11"}, {"Müller", "2222222", "22"}});
+        f.dir.Write("Rufblitz.INI", "[Gruppen]\r\nTeam=Meier;M\xFCller\r\n");
+        QVERIFY(f.Load());
+        f.Pick(2);
+        QWidget* element = f.Find<QWidget>(from);
+        element->setFocus(Qt::TabFocusReason);
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(element, Qt::Key_Return);
+        QCOMPARE(f.Dials().size(), 2);
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
+        QCOMPARE(f.Status()->text(), QStringLiteral("2 von 2 Rufen angenommen"));
+
+        // Another recipient without moving the focus: the wheel over the list, or the arrow key
+        // in it.
+        if (element == f.Names()) {
+            QTest::keyClick(f.Names(), Qt::Key_Up);
+        } else {
+            const QPoint centre = f.Names()->rect().center();
+            QWheelEvent wheel(centre, f.Names()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.Names(), &wheel);
+        }
+        QCOMPARE(f.Names()->currentText(), QStringLiteral("Müller"));
+        QCOMPARE(f.Number()->text(), QStringLiteral("2222222"));
+        QCOMPARE(QApplication::focusWidget(), element);
+        QCOMPARE(f.Status()->text(), QStringLiteral("2 von 2 Rufen angenommen"));
+
+        QTest::keyClick(element, Qt::Key_Return);
+        QCOMPARE(f.Dials().size(), 3);
+        QCOMPARE(f.Dials().last(), QStringLiteral("ATDT016812222222;"));
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Status()->text(), shown);
+        QCOMPARE(boxes.Texts().size(), 1);
     }
 
     void statusTextFromADialogStays() {
