@@ -87,6 +87,9 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     for (int i = 0; i < portList_->count(); ++i) {
         portList_->setItemData(i, i + 1, PortNumberRole);
     }
+    // The closed box is too narrow for a stable device name; its tip names the whole device.
+    connect(portList_, &QComboBox::currentIndexChanged, this,
+            [this] { portList_->setToolTip(portList_->currentData(Qt::ToolTipRole).toString()); });
     baudList_ = AddList(modem, QStringLiteral("cboBaud"), QStringLiteral("&Baudrate"), 780,
                         {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("9600"),
                          QStringLiteral("19200")});
@@ -218,6 +221,7 @@ void FrmOption::ShowPortDevices() {
         portList_->setItemText(i, QStringLiteral("Com%1  (%2)").arg(number).arg(device));
         portList_->setItemData(i, device, Qt::ToolTipRole);
     }
+    portList_->setToolTip(portList_->currentData(Qt::ToolTipRole).toString());
     // The box is narrow; its list is as wide as the longest device name needs.
     portList_->view()->setMinimumWidth(portList_->view()->sizeHintForColumn(0) +
                                        TwipsToPixelsX(150));

@@ -1,16 +1,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 #include <optional>
 
 #include "common/helpcontext.h"
@@ -89,6 +97,8 @@ class OptionTest : public QObject {
     void redialOutOfRangeIsRefused_data();
     void redialOutOfRangeIsRefused();
     void portDialogChangesTheDevicesShown();
+    void portListShowsWholeDevices_data();
+    void portListShowsWholeDevices();
     void modemTestUsesWhatTheDialogShows_data();
     void modemTestUsesWhatTheDialogShows();
     void modemTestCanBeStopped_data();
@@ -751,6 +761,87 @@ void OptionTest::portDialogChangesTheDevicesShown() {
     QByteArray expected = CustomIni;
     expected.replace("COM3=/dev/ttyACM0\r\n", "COM3=/dev/ttyACM0\r\nCOM2=/dev/ttyUSB7\r\n");
     QCOMPARE(dir_->Read(SettingsFileName), expected);
+}
+
+namespace {
+
+// How far the text of `row` reaches in a picture of the list: the columns from the first to the
+// last pixel that differs from the row's background.
+int InkWidth(const QImage& image, const QRect& row) {
+    const QColor background = image.pixelColor(row.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                96) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+}  // namespace
+
+// A stable device name is long: the opened list shows each entry whole, with the style that
+// sizes the list itself and with one that leaves it to us; the closed box, too narrow for it,
+// names the whole device in its tool tip.
+void OptionTest::portListShowsWholeDevices_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+}
+
+void OptionTest::portListShowsWholeDevices() {
+    QFETCH(QString, style);
+    const QString beforeName = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(style));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(beforeName); });
+
+    const QString device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    QByteArray ini = CustomIni;
+    ini.replace("COM3=/dev/ttyACM0\r\n", "COM3=/dev/ttyACM0\r\nCOM4=" + device.toLatin1() + "\r\n");
+    UseIni(ini);
+    OpenActive();
+    auto* com = Find<QComboBox>("cboCom");
+    const QString entry = "Com4  (" + device + ")";
+    QCOMPARE(com->itemText(3), entry);
+    QVERIFY(com->fontMetrics().horizontalAdvance(entry) > com->width());
+    QCOMPARE(com->toolTip(), QStringLiteral("/dev/ttyACM0"));
+
+    com->setFocus();
+    QTest::keyClick(com, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = com->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->window()->geometry().right() <= com->screen()->geometry().right());
+    const QImage picture = view->viewport()->grab().toImage();
+    for (int row = 0; row < com->count(); ++row) {
+        const QRect place =
+            view->visualRect(view->model()->index(row, 0)).intersected(view->viewport()->rect());
+        const int text = view->fontMetrics().horizontalAdvance(com->itemText(row));
+        // Cut or elided, the text would stop short of its own width.
+        QVERIFY2(InkWidth(picture, place) >= text - 2,
+                 qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                .arg(com->itemText(row))
+                                .arg(InkWidth(picture, place))
+                                .arg(text)));
+    }
+
+    // The long one chosen from the list: the box's tip names its whole device.
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(com->currentText(), entry);
+    const QPoint centre = com->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, centre, com->mapToGlobal(centre));
+    QApplication::sendEvent(com, &hover);
+    QTRY_COMPARE(QToolTip::text(), device);
+    QToolTip::hideText();
 }
 
 void OptionTest::modemTestUsesWhatTheDialogShows_data() {
