@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/elements.h"
 #include "common/helpcontext.h"
@@ -19,6 +20,14 @@ namespace {
 
 const QString CancelCaption = QStringLiteral("Abbre&chen");
 const QString CloseCaption = QStringLiteral("&Schließen");
+
+// The room between the device line and the buttons, in twips: the dialogue above, what it means
+// below, as tall as its text.
+constexpr int RoomLeft = 150;
+constexpr int RoomTop = 780;
+constexpr int RoomWidth = 5040;
+constexpr int RoomBottom = 4020;
+constexpr int RoomGap = 90;
 
 }  // namespace
 
@@ -47,13 +56,13 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     dialogueBox_->setReadOnly(true);
     dialogueBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     dialogueBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    PlaceTwips(dialogueBox_, 150, 780, 5040, 1620);
+    PlaceTwips(dialogueBox_, RoomLeft, RoomTop, RoomWidth, RoomBottom - RoomTop);
     SetHelpContext(dialogueBox_, HelpModemTest);
 
     // Plain text: a device path is shown as it is, never read as markup. Selectable, so that a
     // command it names can be copied.
-    diagnosisLabel_ =
-        AddLabel(frame, QStringLiteral("lblErgebnis"), QString(), 150, 2490, 5040, 1530);
+    diagnosisLabel_ = AddLabel(frame, QStringLiteral("lblErgebnis"), QString(), RoomLeft,
+                               RoomBottom, RoomWidth, 0);
     diagnosisLabel_->setTextFormat(Qt::PlainText);
     diagnosisLabel_->setWordWrap(true);
     diagnosisLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -94,14 +103,31 @@ void FrmModemtest::showEvent(QShowEvent* event) {
     }
 }
 
+void FrmModemtest::ShowDiagnosis(const QString& text) {
+    diagnosisLabel_->setText(text);
+    // The text takes the lines it needs at the foot of the room, the dialogue all the rest; a
+    // long diagnosis leaves the dialogue at least a third.
+    const int top = TwipsToPixelsY(RoomTop);
+    const int bottom = TwipsToPixelsY(RoomBottom);
+    const int height = text.isEmpty()
+                           ? 0
+                           : std::min(diagnosisLabel_->heightForWidth(diagnosisLabel_->width()),
+                                      (bottom - top) * 2 / 3);
+    const QRect place = diagnosisLabel_->geometry();
+    diagnosisLabel_->setGeometry(place.x(), bottom - height, place.width(), height);
+    const int gap = height == 0 ? 0 : TwipsToPixelsY(RoomGap);
+    dialogueBox_->setGeometry(dialogueBox_->x(), top, dialogueBox_->width(),
+                              bottom - height - gap - top);
+}
+
 void FrmModemtest::StartTest() {
     running_ = true;
     closeButton_->setText(CancelCaption);
-    diagnosisLabel_->setText(QStringLiteral("Das Modem wird getestet..."));
+    ShowDiagnosis(QStringLiteral("Das Modem wird getestet..."));
     result_ = test_->Run(line_, device_);
     running_ = false;
     closeButton_->setText(CloseCaption);
-    diagnosisLabel_->setText(result_.Diagnosis);
+    ShowDiagnosis(result_.Diagnosis);
     if (closeWhenDone_) {
         QDialog::done(QDialog::Rejected);
     }

@@ -36,6 +36,8 @@ class FrmModemtest : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Puts `text` under the dialogue, which then takes the room the text leaves.
+    void ShowDiagnosis(const QString& text);
     void StartTest();
     void CloseOrCancel();
     void ShowHelp();

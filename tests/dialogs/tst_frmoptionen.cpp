@@ -23,6 +23,7 @@
 
 #include "common/helpcontext.h"
 #include "common/programstate.h"
+#include "common/twips.h"
 #include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoptionen.h"
 #include "platform/help.h"
@@ -902,6 +903,7 @@ void OptionTest::modemTestUsesWhatTheDialogShows() {
 
     QString shownDevice, shownDiagnosis, shownDialogue, caption;
     bool readOnly = false;
+    bool layoutFits = false;
     WhenModal test(
         "frmModemtest",
         [&](QDialog* window) {
@@ -913,6 +915,18 @@ void OptionTest::modemTestUsesWhatTheDialogShows() {
                        box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
             auto* close = window->findChild<QPushButton*>("cmdSchließen");
             caption = close->text();
+            // The dialogue takes the room down to the diagnosis, which is as tall as its text
+            // and ends just above the buttons.
+            const auto* label = window->findChild<QLabel*>("lblErgebnis");
+            const QRect boxPlace(box->mapTo(window, QPoint(0, 0)), box->size());
+            const QRect labelPlace(label->mapTo(window, QPoint(0, 0)), label->size());
+            const QRect closePlace(close->mapTo(window, QPoint(0, 0)), close->size());
+            layoutFits = label->heightForWidth(label->width()) <= label->height() &&
+                         boxPlace.bottom() < labelPlace.top() &&
+                         labelPlace.top() - boxPlace.bottom() <= TwipsToPixelsY(120) &&
+                         labelPlace.bottom() < closePlace.top() &&
+                         closePlace.top() - labelPlace.bottom() <= TwipsToPixelsY(120) &&
+                         box->height() >= TwipsToPixelsY(2000);
             QTest::mouseClick(close, Qt::LeftButton);
         },
         [](QDialog* window) {
@@ -928,6 +942,7 @@ void OptionTest::modemTestUsesWhatTheDialogShows() {
     QVERIFY2(shownDiagnosis.startsWith(diagnosis), qPrintable(shownDiagnosis));
     QCOMPARE(shownDialogue, dialogue);
     QVERIFY(readOnly);
+    QVERIFY(layoutFits);
     QCOMPARE(caption, QStringLiteral("&Schließen"));
     // Back in the settings dialog, nothing saved by the test.
     QVERIFY(dlg_->isVisible());
