@@ -9,12 +9,16 @@
 #include <cstdio>
 
 #include "common/programstate.h"
+#include "dialogs/frmanschluesse.h"
 #include "dialogs/frmempfaenger.h"
 #include "dialogs/frmgruppe.h"
 #include "dialogs/frminfo.h"
 #include "dialogs/frmlogdatei.h"
+#include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoptionen.h"
+#include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmumbuchen.h"
+#include "platform/serialdevices.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
 #include "shell/windows.h"
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screenshots: the modem simulator did not start\n");
         return 1;
     }
-    sim.WriteIni(dir.Path(), 2, "[Modem]\r\nPort=2\r\n");
+    sim.WriteIni(dir.Path(), 2,
+                 "[Modem]\r\nPort=2\r\n[Gruppen]\r\nBereitschaft=Meier;M\xFCller\r\n");
     ProgramState state;
     state.ProgramDirectory = dir.Path();
     state.Settings = LoadSettings(state.IniPath());
@@ -130,6 +135,23 @@ int main(int argc, char** argv) {
     {
         FrmOption options(state, &main);
         Modal(options, "frmoption");
+    }
+    {
+        // Once the simulator has answered AT and ATI.
+        FrmModemtest test(state, state.Settings, sim.Device(), &main);
+        QTimer::singleShot(1500, &test, [&test] {
+            Save(&test, "frmmodemtest");
+            test.done(QDialog::Rejected);
+        });
+        test.exec();
+    }
+    {
+        FrmAnschluesse ports(state, FindSerialDevices(), &main);
+        Modal(ports, "frmanschluesse");
+    }
+    {
+        FrmRufgruppen groups(state, &main);
+        Modal(groups, "frmrufgruppen");
     }
     {
         FrmUmbuchen rereg(state, &main);
