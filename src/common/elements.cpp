@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/twips.h"
 
@@ -22,8 +23,10 @@ namespace rufblitz {
 namespace {
 
 // The single border of a window without title bar, drawn over the background and under the
-// children; and on the first showing, labels that the font in use makes wider than their design
-// size get the room they need, so no caption is cut.
+// children; and on the first showing, labels that the font in use makes wider or taller than
+// their design size get the room they need, so no caption is cut. A taller label grows evenly up
+// and down, so that its line stays where the design put it; cut at the foot, it would lose the
+// underline of its access key.
 class ToolWindowFilter final : public QObject {
   public:
     using QObject::QObject;
@@ -38,10 +41,14 @@ class ToolWindowFilter final : public QObject {
         } else if (event->type() == QEvent::Show && !fitted_) {
             fitted_ = true;
             for (QLabel* label : window->findChildren<QLabel*>()) {
-                if (!label->wordWrap() && label->pixmap().isNull() &&
-                    label->sizeHint().width() > label->width()) {
-                    label->resize(label->sizeHint().width(), label->height());
+                if (label->wordWrap() || !label->pixmap().isNull()) {
+                    continue;
                 }
+                const QSize needed = label->sizeHint();
+                const int grow = std::max(0, needed.height() - label->height());
+                label->setGeometry(label->x(), label->y() - grow / 2,
+                                   std::max(label->width(), needed.width()),
+                                   label->height() + grow);
             }
         }
         return false;

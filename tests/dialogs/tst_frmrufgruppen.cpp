@@ -528,11 +528,17 @@ void TestRufgruppen::keyboard_accessKeysTabOrderAndEnter() {
              QStringList({"lstGruppen", "cmdNeu", "cmdLöschen", "txtGruppenname", "lstMitglieder",
                           "cmdOK", "cmdAbbrechen", "cmdHilfe", "lstGruppen"}));
 
-    // Every label and button has an access key of its own.
+    // Every label and button has an access key of its own, and a label is as tall as its line,
+    // or the foot of the line with the key's underline would be cut off.
     QStringList keys;
     for (const QLabel* label : f.dlg->findChildren<QLabel*>()) {
         keys << label->text().section(u'&', 1).left(1).toLower();
         QVERIFY2(label->buddy() != nullptr, qPrintable(label->objectName()));
+        QVERIFY2(label->height() >= label->fontMetrics().height(),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(label->objectName())
+                                .arg(label->height())
+                                .arg(label->fontMetrics().height())));
     }
     for (const QPushButton* button : f.dlg->findChildren<QPushButton*>()) {
         keys << button->text().section(u'&', 1).left(1).toLower();
