@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -115,6 +116,10 @@ class HelpWindow final : public QWidget {
         });
         connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
         connect(close, &QPushButton::clicked, this, &QWidget::close);
+        // Esc closes the window as it closes every other window of the program, wherever the
+        // focus is in it.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, &QWidget::close);
         Fill({});
     }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -42,6 +43,31 @@ class HelpViewerTest : public QObject {
 
         help.Quit();
         QVERIFY(WaitFor([&] { return help.Window() == nullptr; }, 2000));
+    }
+
+    // Esc closes the help window from each of its parts.
+    void escapeCloses_data() {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("search box") << "txtSuchen";
+        QTest::newRow("topic list") << "lstThemen";
+        QTest::newRow("topic text") << "txtThema";
+        QTest::newRow("contents button") << "cmdInhalt";
+    }
+    void escapeCloses() {
+        QFETCH(QString, element);
+        HelpViewer help;
+        help.SetHelpFile(kHelpFile);
+        help.ShowTopic(1009, nullptr);
+        QPointer<QWidget> window = help.Window();
+        QVERIFY(window != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* part = window->findChild<QWidget*>(element);
+        QVERIFY(part != nullptr);
+        part->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), part);
+        QTest::keyClick(part, Qt::Key_Escape);
+        QVERIFY(WaitFor([&] { return window == nullptr; }, 2000));
+        QVERIFY(help.Window() == nullptr);
     }
 
     void missingFileIsToldNotCrashed() {
