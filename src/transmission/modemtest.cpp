@@ -115,7 +115,7 @@ ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
                 break;
         }
         return Finish(ModemTestOutcome::OpenFailed,
-                      QStringLiteral("Das Gerät %1 lässt sich nicht als serieller Anschluss "
+                      QStringLiteral("Das Gerät %1 lässt sich nicht als serieller Anschluß "
                                      "öffnen. Prüfen Sie unter \"Anschlüsse...\", ob der Pfad "
                                      "stimmt.")
                           .arg(device));

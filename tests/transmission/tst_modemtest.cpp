@@ -224,7 +224,7 @@ void ModemTestTest::notATerminal() {
     QCOMPARE(result.Outcome, ModemTestOutcome::OpenFailed);
     QCOMPARE(result.Diagnosis,
              "Das Gerät " + rig.dir.File("notatty") +
-                 " lässt sich nicht als serieller Anschluss öffnen. Prüfen Sie unter "
+                 " lässt sich nicht als serieller Anschluß öffnen. Prüfen Sie unter "
                  "\"Anschlüsse...\", ob der Pfad stimmt.");
 }
 
