@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "common/elements.h"
 #include "common/helpcontext.h"
 #include "common/mainwindowlink.h"
+#include "common/messagebox.h"
 #include "common/pointer.h"
 #include "common/programstate.h"
 #include "common/twips.h"
@@ -29,8 +31,10 @@ const QString LineEnd = QStringLiteral("\r\n");
 constexpr int ExecuteLimitMs = 10000;
 constexpr int ShortLimitMs = 5000;
 
-// Program Manager is outside the program: every conversation below ignores whatever fails
-// (no server, a refused command, no answer in time) and the next step runs.
+// Program Manager is outside the program: whatever fails in a conversation below (no server, a
+// refused command, no answer in time), the next step runs. A refusal is reported to the caller,
+// who tells the user once every step has run; a missing server answers nothing and is not told,
+// as on Windows.
 
 QString RequestGroupList(const DdeRegistry& registry) {
     DdeConversation conversation;
@@ -43,31 +47,42 @@ QString RequestGroupList(const DdeRegistry& registry) {
 }
 
 // One command in a conversation of its own, under the hourglass. (Program Manager wanted time
-// to settle after the connect; our service answers within the call and needs none.)
-void Execute(const DdeRegistry& registry, const QString& command, int limitMs) {
+// to settle after the connect; our service answers within the call and needs none.) Nothing
+// when it was carried out or no server answered; the server's reason (perhaps empty) when it
+// refused the command or answered too late.
+std::optional<QString> Execute(const DdeRegistry& registry, const QString& command, int limitMs) {
     ShowHourglass();
+    std::optional<QString> refusal;
     DdeConversation conversation;
     if (conversation.Connect(registry, ProgManName, ProgManTopic)) {
-        conversation.Execute(command, limitMs);
+        QString problem;
+        if (!conversation.Execute(command, limitMs, &problem)) {
+            refusal = problem;
+        }
     }
     conversation.Close();
     ShowNormalPointer();
+    return refusal;
 }
 
-void CreateGroup(const DdeRegistry& registry, const QString& name, const QString& path) {
-    Execute(registry,
-            QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path + QStringLiteral(")]"),
-            ExecuteLimitMs);
+std::optional<QString> CreateGroup(const DdeRegistry& registry, const QString& name,
+                                   const QString& path) {
+    return Execute(
+        registry,
+        QStringLiteral("[CreateGroup(") + name + QLatin1Char(',') + path + QStringLiteral(")]"),
+        ExecuteLimitMs);
 }
 
-void AddItem(const DdeRegistry& registry, const QString& commandLine, const QString& title) {
-    Execute(registry,
-            QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
-                QStringLiteral(",,)]"),
-            ExecuteLimitMs);
+std::optional<QString> AddItem(const DdeRegistry& registry, const QString& commandLine,
+                               const QString& title) {
+    return Execute(registry,
+                   QStringLiteral("[AddItem(") + commandLine + QLatin1Char(',') + title +
+                       QStringLiteral(",,)]"),
+                   ExecuteLimitMs);
 }
 
 void ShowGroup(const DdeRegistry& registry, const QString& name, const QString& showCommand) {
+    // A group that is not there shows as the refusal of the item that goes into it.
     Execute(registry,
             QStringLiteral("[ShowGroup(") + name + QStringLiteral(",  ") + showCommand +
                 QStringLiteral(")]"),
@@ -166,12 +181,29 @@ FrmGruppe::~FrmGruppe() = default;
 void FrmGruppe::PlaceIcon() {
     const QString group = groupList_->currentText();
     const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
+    std::optional<QString> refusal;
     if (!GroupExists(state_.GroupListText, group)) {
-        CreateGroup(state_.Dde, group, WindowsDirectory());
+        refusal = CreateGroup(state_.Dde, group, WindowsDirectory());
     }
     ShowGroup(state_.Dde, group, QStringLiteral("1"));
-    AddItem(state_.Dde, ItemCommandLine(ExecutableDirectory(), name), ItemTitle(name));
+    const std::optional<QString> itemRefusal =
+        AddItem(state_.Dde, ItemCommandLine(ExecutableDirectory(), name), ItemTitle(name));
     ShowGroup(state_.Dde, group, QStringLiteral("2"));
+    // The first refusal is the cause: an item cannot go into a group that was not made.
+    if (!refusal) {
+        refusal = itemRefusal;
+    }
+    if (refusal) {
+        // The dialog stays open, so that the user can choose another group or cancel.
+        QString text = QStringLiteral("Das Icon für %1 konnte nicht abgelegt werden!")
+                           .arg(TrimTrailingBlanks(name));
+        if (!refusal->isEmpty()) {
+            text += QLatin1Char('\n') + *refusal;
+        }
+        ShowMessage(state_, this, text, MsgIcon::Stop);
+        groupList_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     accept();
 }
 

@@ -68,13 +68,19 @@ QString DdeConversation::Request(const QString& item, int timeoutMs) {
     return data;
 }
 
-bool DdeConversation::Execute(const QString& command, int timeoutMs) {
+bool DdeConversation::Execute(const QString& command, int timeoutMs, QString* problem) {
+    if (problem != nullptr) {
+        problem->clear();
+    }
     if (service_ == nullptr) {
         return false;
     }
     QElapsedTimer timer;
     timer.start();
     const bool done = service_->Execute(command);
+    if (!done && problem != nullptr) {
+        *problem = service_->Problem();
+    }
     return done && timer.elapsed() <= timeoutMs;
 }
 

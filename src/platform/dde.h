@@ -17,6 +17,8 @@ class DdeService {
     virtual QString Request(const QString& item) = 0;
     // Carries out `command`; false when the service rejects it.
     virtual bool Execute(const QString& command) = 0;
+    // Why the last Execute was rejected, in German; empty when the service gives no reason.
+    virtual QString Problem() const { return {}; }
 };
 
 // The servers a program can reach, by (service name, topic). Names compare without regard to
@@ -72,8 +74,9 @@ class DdeConversation {
     bool IsConnected() const { return service_ != nullptr; }
     // The item's data; empty on any failure (not connected, no data, time limit passed).
     QString Request(const QString& item, int timeoutMs);
-    // True when the server carried out the command within the time limit.
-    bool Execute(const QString& command, int timeoutMs);
+    // True when the server carried out the command within the time limit. Otherwise `problem`
+    // gets the server's reason, empty when it gave none.
+    bool Execute(const QString& command, int timeoutMs, QString* problem = nullptr);
     void Close() { service_.reset(); }
 
   private:

@@ -1,6 +1,7 @@
 #include "platform/menufiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -28,18 +29,40 @@ QString Below(const QString& base, const QString& folder) {
     return base.isEmpty() ? QString() : base + folder;
 }
 
-bool WriteFile(const QString& folder, const QString& fileName, const QString& text) {
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+const QString NoHomeText =
+    QStringLiteral("Es ist kein persönlicher Ordner bekannt (HOME ist nicht gesetzt).");
+
+void Tell(QString* problem, const QString& text) {
+    if (problem != nullptr) {
+        *problem = text;
+    }
+}
+
+bool WriteFile(const QString& folder, const QString& fileName, const QString& text,
+               QString* problem) {
+    if (folder.isEmpty()) {
+        Tell(problem, NoHomeText);
         return false;
     }
-    return SaveFileAtomically(folder + QLatin1Char('/') + fileName, text.toUtf8());
+    if (!QDir().mkpath(folder)) {
+        Tell(problem, QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
+        return false;
+    }
+    const QString path = folder + QLatin1Char('/') + fileName;
+    if (!SaveFileAtomically(path, text.toUtf8())) {
+        Tell(problem, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+        return false;
+    }
+    return true;
 }
 
 // A file name `stem` + suffix in `folder` that is free or already belongs to `owns`: the stem
 // itself, then stem-2, stem-3 and so on. Empty when none is left.
 template <typename Owns>
-QString UniqueStem(const QString& folder, const QString& stem, const QString& suffix, Owns owns) {
+QString UniqueStem(const QString& folder, const QString& stem, const QString& suffix, Owns owns,
+                   QString* problem) {
     if (folder.isEmpty()) {
+        Tell(problem, NoHomeText);
         return {};
     }
     for (int n = 1; n <= MaxCounter; ++n) {
@@ -49,6 +72,7 @@ QString UniqueStem(const QString& folder, const QString& stem, const QString& su
             return candidate;
         }
     }
+    Tell(problem, QStringLiteral("Im Ordner %1 ist kein Dateiname dafür mehr frei.").arg(folder));
     return {};
 }
 
@@ -126,13 +150,14 @@ std::optional<QString> MenuGroupName(const QString& stem) {
     return keys.value(GroupKey);
 }
 
-QString WriteMenuGroup(const QString& name) {
+QString WriteMenuGroup(const QString& name, QString* problem) {
     QString stem = MenuGroupStem(name);
     if (stem.isEmpty()) {
         stem = UniqueStem(
             DirectoryEntryDirectory(), FilePrefix + EncodeForFileName(name, MaxEncodedLength),
             DirectorySuffix,
-            [&](const QHash<QString, QString>& keys) { return keys.value(GroupKey) == name; });
+            [&](const QHash<QString, QString>& keys) { return keys.value(GroupKey) == name; },
+            problem);
         if (stem.isEmpty()) {
             return {};
         }
@@ -144,21 +169,31 @@ QString WriteMenuGroup(const QString& name) {
                               "Icon=rufblitz\n"
                               "%2=%1\n")
                               .arg(DesktopEntryString(name), GroupKey);
-    if (!WriteFile(DirectoryEntryDirectory(), stem + DirectorySuffix, entry) ||
-        !WriteFile(MenuDirectory(), stem + MenuSuffix, MenuText(stem))) {
+    // The .directory entry last: it is what makes the group exist, so a group whose menu file
+    // could not be written is not taken for one an item can go into.
+    const QString menuPath = MenuDirectory() + QLatin1Char('/') + stem + MenuSuffix;
+    const bool menuExisted = QFileInfo::exists(menuPath);
+    if (!WriteFile(MenuDirectory(), stem + MenuSuffix, MenuText(stem), problem)) {
+        return {};
+    }
+    if (!WriteFile(DirectoryEntryDirectory(), stem + DirectorySuffix, entry, problem)) {
+        if (!menuExisted) {
+            QFile::remove(menuPath);
+        }
         return {};
     }
     return stem;
 }
 
 bool WriteLauncher(const QString& groupStem, const QString& groupName, const QString& title,
-                   const QStringList& exec) {
+                   const QStringList& exec, QString* problem) {
     const QString stem = UniqueStem(
         LauncherDirectory(),
         groupStem + QLatin1Char('-') + EncodeForFileName(title, MaxEncodedLength), LauncherSuffix,
         [&](const QHash<QString, QString>& keys) {
             return keys.value(GroupKey) == groupName && keys.value(QStringLiteral("Name")) == title;
-        });
+        },
+        problem);
     if (stem.isEmpty()) {
         return false;
     }
@@ -173,7 +208,7 @@ bool WriteLauncher(const QString& groupStem, const QString& groupName, const QSt
                                  "%4=%5\n")
                                  .arg(DesktopEntryString(title), DesktopEntryExec(exec), groupStem,
                                       GroupKey, DesktopEntryString(groupName));
-    return WriteFile(LauncherDirectory(), stem + LauncherSuffix, launcher);
+    return WriteFile(LauncherDirectory(), stem + LauncherSuffix, launcher, problem);
 }
 
 }  // namespace rufblitz

@@ -33,12 +33,13 @@ std::optional<QString> MenuGroupName(const QString& stem);
 
 // Writes the .directory entry and the .menu file of the group `name`, under its stem when it
 // exists (which mends a .menu file that has gone missing), else under a new one. The stem;
-// empty when the files could not be written.
-QString WriteMenuGroup(const QString& name);
+// empty when the files could not be written, and then `problem` says why, in German.
+QString WriteMenuGroup(const QString& name, QString* problem = nullptr);
 
 // Writes the launcher `title` of the group (stem and name) that starts `exec`; one of the same
-// title in the same group is replaced. False when it could not be written.
+// title in the same group is replaced. False when it could not be written, and then `problem`
+// says why, in German.
 bool WriteLauncher(const QString& groupStem, const QString& groupName, const QString& title,
-                   const QStringList& exec);
+                   const QStringList& exec, QString* problem = nullptr);
 
 }  // namespace rufblitz

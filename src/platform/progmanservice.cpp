@@ -103,7 +103,13 @@ QString ProgManService::Request(const QString& item) {
     return list;
 }
 
+bool ProgManService::Refuse(const QString& reason) {
+    problem_ = reason;
+    return false;
+}
+
 bool ProgManService::Execute(const QString& command) {
+    problem_.clear();
     const QString text = TrimBlanksAndTabs(command);
     const qsizetype open = text.indexOf(QLatin1Char('('));
     if (!text.startsWith(QLatin1Char('[')) || !text.endsWith(QStringLiteral(")]")) || open < 0) {
@@ -133,10 +139,13 @@ bool ProgManService::Execute(const QString& command) {
 }
 
 bool ProgManService::CreateGroup(const QString& name) {
-    if (name.isEmpty() || HasControlCharacter(name)) {
-        return false;
+    if (name.isEmpty()) {
+        return Refuse(QStringLiteral("Die Programm-Gruppe braucht einen Namen."));
     }
-    const QString stem = WriteMenuGroup(name);
+    if (HasControlCharacter(name)) {
+        return Refuse(QStringLiteral("Der Name der Programm-Gruppe enthält ein Steuerzeichen."));
+    }
+    const QString stem = WriteMenuGroup(name, &problem_);
     if (stem.isEmpty()) {
         return false;
     }
@@ -150,23 +159,31 @@ bool ProgManService::ShowGroup(const QString& name, int showCommand) {
         activeGroup_ = stem;
     }
     // Nothing to show on a freedesktop menu; the group only has to exist.
-    return !stem.isEmpty();
+    if (stem.isEmpty()) {
+        return Refuse(QStringLiteral("Die Programm-Gruppe %1 gibt es nicht.").arg(name));
+    }
+    return true;
 }
 
 bool ProgManService::AddItem(const QString& commandLine, const QString& title) {
+    if (activeGroup_.isEmpty()) {
+        return Refuse(QStringLiteral("Es ist keine Programm-Gruppe gewählt."));
+    }
     // No argument of a program can hold a NUL character.
-    if (activeGroup_.isEmpty() || commandLine.isEmpty() || commandLine.contains(QChar(u'\0')) ||
+    if (commandLine.isEmpty() || commandLine.contains(QChar(u'\0')) ||
         title.contains(QChar(u'\0'))) {
-        return false;
+        return Refuse(
+            QStringLiteral("Der Befehl des Icons ist leer oder enthält ein Nullzeichen."));
     }
     const std::optional<QString> groupName = MenuGroupName(activeGroup_);
     if (!groupName) {
         activeGroup_.clear();
-        return false;
+        return Refuse(QStringLiteral("Die Programm-Gruppe gibt es nicht mehr."));
     }
     const QStringList arguments = SplitItemCommandLine(commandLine);
     const QString itemTitle = title.isEmpty() ? QFileInfo(arguments[0]).fileName() : title;
-    return WriteLauncher(activeGroup_, *groupName, itemTitle, WithProgramDirectory(arguments));
+    return WriteLauncher(activeGroup_, *groupName, itemTitle, WithProgramDirectory(arguments),
+                         &problem_);
 }
 
 }  // namespace rufblitz

@@ -19,18 +19,22 @@ namespace rufblitz {
 //                              the same title in the same group replaces the launcher
 //   request "PROGMAN"          the names of the groups this service made, each with CR LF
 // Names are taken without surrounding blanks. Group names with control characters are refused:
-// they could not stand in the CR LF separated list.
+// they could not stand in the CR LF separated list. A refused command leaves its reason in
+// Problem().
 class ProgManService final : public DdeService {
   public:
     QString Request(const QString& item) override;
     bool Execute(const QString& command) override;
+    QString Problem() const override { return problem_; }
 
   private:
     bool CreateGroup(const QString& name);
     bool ShowGroup(const QString& name, int showCommand);
     bool AddItem(const QString& commandLine, const QString& title);
+    bool Refuse(const QString& reason);
 
     QString activeGroup_;  // the file stem of the active group; empty when none
+    QString problem_;
 };
 
 // What stands in for the Windows directory, the path argument of CreateGroup: $XDG_DATA_HOME,

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,8 +48,10 @@ class RecordingService final : public DdeService {
     bool Execute(const QString& command) override {
         Executes.append(command);
         ExecuteCursors.append(Cursor());
-        return true;
+        return Refuses.isEmpty() || !command.startsWith(Refuses);
     }
+    // Commands that start with this are refused, without a reason.
+    QString Refuses;
 
   private:
     static int Cursor() {
@@ -103,6 +106,8 @@ class FrmGruppeTest : public QObject {
     void hostileNamesStartExactlyThatName_data();
     void hostileNamesStartExactlyThatName();
     void groupsComeBackInTheList();
+    void launcherThatCannotBeWrittenIsTold_data();
+    void launcherThatCannotBeWrittenIsTold();
     void programInRootDirectory();
 
   private:
@@ -545,6 +550,76 @@ void FrmGruppeTest::groupsComeBackInTheList() {
                                      "Zubehör: Rufblitz-  Schulz"}));
     Open();
     QCOMPARE(state_->GroupListText, QStringLiteral("Zube\r\nZubehör\r\n"));
+}
+
+// When no launcher can be written, the dialog says so and stays open for another group or for
+// Abbrechen; nothing is left half made.
+void FrmGruppeTest::launcherThatCannotBeWrittenIsTold_data() {
+    QTest::addColumn<QString>("plantedFile");  // below the private homes; "" for none
+    QTest::addColumn<QString>("refused");      // commands the stand-in service refuses
+    QTest::addColumn<QString>("reason");       // "%1" is the private homes
+    QTest::newRow("a plain file where the applications folder goes")
+        << "data/applications"
+        << ""
+        << "\nDer Ordner %1/data/applications kann nicht angelegt werden.";
+    QTest::newRow("a plain file where the menus go")
+        << "config/menus/applications-merged"
+        << ""
+        << "\nDer Ordner %1/config/menus/applications-merged kann nicht angelegt werden.";
+    QTest::newRow("an item refused without a reason") << ""
+                                                      << "[AddItem("
+                                                      << "";
+}
+
+void FrmGruppeTest::launcherThatCannotBeWrittenIsTold() {
+    QFETCH(QString, plantedFile);
+    QFETCH(QString, refused);
+    QFETCH(QString, reason);
+    std::optional<ScopedDdeService> standIn;
+    auto service = std::make_shared<RecordingService>();
+    if (!refused.isEmpty()) {
+        service->Refuses = refused;
+        standIn.emplace(state_->Dde, "ProgMan", "Progman", service);
+    }
+    const QString planted = xdg_->Path() + "/" + plantedFile;
+    if (!plantedFile.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(planted).path()));
+        QVERIFY(MakeFile(planted));
+    }
+    MessageBoxAnswerer boxes;
+    boxes.Answer(QMessageBox::Ok);
+    bool stayedOpen = false;
+    QWidget* focus = nullptr;
+    Open();
+    Later([&] {
+        auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), "Pager");
+        QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        stayedOpen = dlg_->isVisible();
+        focus = dlg_->focusWidget();
+        QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdAbbrechen"), Qt::LeftButton);
+    });
+    QCOMPARE(dlg_->exec(), int(QDialog::Rejected));
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes.Texts(), QStringList{"Das Icon für Meier konnte nicht abgelegt werden!" +
+                                        reason.arg(xdg_->Path())});
+    QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QVERIFY(focus == dlg_->findChild<QComboBox*>("cboGruppen") ||
+            focus == dlg_->findChild<QComboBox*>("cboGruppen")->lineEdit());
+    // No launcher anywhere, and the planted file as it was.
+    for (const QString& file : FilesBelow(xdg_->Path())) {
+        QVERIFY2(!file.endsWith(".desktop"), qPrintable(file));
+    }
+    if (!plantedFile.isEmpty()) {
+        QFile file(planted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("x"));
+    }
+    if (!refused.isEmpty()) {
+        // Every step still ran.
+        QCOMPARE(service->Executes.size(), 4);
+    }
 }
 
 void FrmGruppeTest::programInRootDirectory() {

@@ -279,7 +279,14 @@ void ProgManServiceTest::unwritableFolderFailsQuietly() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY(!Create("Rufblitz"));
+    // The caller can tell the user what stood in the way; the menu file written first is gone.
+    QCOMPARE(progman_.Problem(), "Der Ordner " + xdg_->Path() +
+                                     "/data/desktop-directories kann nicht angelegt werden.");
+    QDirIterator files(xdg_->Path(), QDir::Files, QDirIterator::Subdirectories);
+    QCOMPARE(files.next(), xdg_->Path() + "/data");
+    QVERIFY(!files.hasNext());
     QVERIFY(!Add("Meier"));
+    QCOMPARE(progman_.Problem(), QStringLiteral("Es ist keine Programm-Gruppe gewählt."));
     QCOMPARE(progman_.Request("PROGMAN"), QString());
 }
 
@@ -302,6 +309,8 @@ void ProgManServiceTest::noHomeNoFiles() {
     QCOMPARE(LauncherDirectory(), QString());
     QCOMPARE(MenuDirectory(), QString());
     QVERIFY(!Create("Rufblitz"));
+    QCOMPARE(progman_.Problem(),
+             QStringLiteral("Es ist kein persönlicher Ordner bekannt (HOME ist nicht gesetzt)."));
     QVERIFY(!Add("Meier"));
     QCOMPARE(progman_.Request("PROGMAN"), QString());
     QCOMPARE(QDir(xdg_->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
