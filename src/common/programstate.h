@@ -7,7 +7,6 @@
 
 #include "common/calloutcome.h"
 #include "platform/clock.h"
-#include "platform/dde.h"
 #include "platform/eventpump.h"
 #include "platform/help.h"
 #include "platform/serialport.h"
@@ -53,8 +52,6 @@ struct ProgramState {
     // The pager number of the running call (the user's own one for a re-registration).
     QString CallNumber;
     LogRecord CurrentLogRecord;
-    // The group list Program Manager gave when the icon dialog opened.
-    QString GroupListText;
 
     // Where the three data files and the help file lie.
     QString ProgramDirectory;
@@ -68,8 +65,6 @@ struct ProgramState {
     std::function<std::unique_ptr<SerialPort>()> NewSerialPort;
     // A port from NewSerialPort, or the real one when a test has taken the factory away.
     std::unique_ptr<SerialPort> MakeSerialPort() const;
-    // The DDE servers the icon dialog reaches: Program Manager, or what a test puts there.
-    DdeRegistry Dde;
     HelpEngine* help = nullptr;
     MainWindowLink* Main = nullptr;
 

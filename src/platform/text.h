@@ -10,13 +10,13 @@ namespace rufblitz {
 QString TrimBlanks(QStringView text);
 QString TrimTrailingBlanks(QStringView text);
 
-// Blanks and tabs at either end, as profile files and Program Manager commands ignore them.
+// Blanks and tabs at either end, as profile files and group names ignore them.
 // The view form points into `text`; the string form keeps a string argument's result safe.
 QStringView TrimBlanksAndTabs(QStringView text);
 QString TrimBlanksAndTabs(const QString& text);
 
 // True when `text` holds a character below 32 or the character 127: none of them may become part
-// of a modem command, a profile line or a Program Manager command.
+// of a modem command, a profile line or a group name.
 bool HasControlCharacter(QStringView text);
 
 }  // namespace rufblitz

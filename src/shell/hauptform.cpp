@@ -33,6 +33,7 @@
 #include "dialogs/frmoptionen.h"
 #include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmumbuchen.h"
+#include "platform/launcherstore.h"
 #include "platform/text.h"
 #include "shell/program.h"
 #include "storage/groups.h"
@@ -476,7 +477,8 @@ void Hauptform::PlaceIcon() {
         recipientList_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    FrmGruppe dialog(state_, this);
+    LauncherStore launchers;
+    FrmGruppe dialog(state_, launchers, this);
     dialog.exec();
 }
 

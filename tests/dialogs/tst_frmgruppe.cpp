@@ -16,10 +16,8 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "dialogs/frmgruppe.h"
-#include "platform/dde.h"
-#include "platform/menufiles.h"
+#include "platform/launcherstore.h"
 #include "platform/paths.h"
-#include "platform/progmanservice.h"
 #include "platform/xdg.h"
 #include "support/desktopentry.h"
 #include "support/dialogsupport.h"
@@ -31,27 +29,31 @@ using namespace rufblitz::test;
 
 namespace {
 
-// Stands in for Program Manager and keeps what it was sent, with the mouse pointer of the moment.
-class RecordingService final : public DdeService {
+// The real store, telling what it was asked to do and the mouse pointer of the moment.
+class RecordingStore final : public LauncherStore {
   public:
-    QString Reply;
-    QStringList Requests;
-    QStringList Executes;
-    QList<int> ExecuteCursors;
-    QList<int> RequestCursors;
+    QStringList Calls;
+    QList<int> Cursors;
+    int ListsRead = 0;
+    QList<int> ListCursors;
 
-    QString Request(const QString& item) override {
-        Requests.append(item);
-        RequestCursors.append(Cursor());
-        return item == QStringLiteral("PROGMAN") ? Reply : QString();
+    QStringList Groups() const override {
+        auto* self = const_cast<RecordingStore*>(this);
+        ++self->ListsRead;
+        self->ListCursors.append(Cursor());
+        return LauncherStore::Groups();
     }
-    bool Execute(const QString& command) override {
-        Executes.append(command);
-        ExecuteCursors.append(Cursor());
-        return Refuses.isEmpty() || !command.startsWith(Refuses);
+    QString CreateGroup(const QString& name) override {
+        Calls.append("CreateGroup(" + name + ")");
+        Cursors.append(Cursor());
+        return LauncherStore::CreateGroup(name);
     }
-    // Commands that start with this are refused, without a reason.
-    QString Refuses;
+    QString AddLauncher(const QString& group, const QString& title,
+                        const QStringList& arguments) override {
+        Calls.append("AddLauncher(" + group + ", " + title + ", " + arguments.join(" | ") + ")");
+        Cursors.append(Cursor());
+        return LauncherStore::AddLauncher(group, title, arguments);
+    }
 
   private:
     static int Cursor() {
@@ -59,6 +61,13 @@ class RecordingService final : public DdeService {
         return c == nullptr ? -1 : int(c->shape());
     }
 };
+
+// Makes each of `groups` in the store, as earlier icons would have.
+void MakeGroups(const QStringList& groups) {
+    for (const QString& group : groups) {
+        QCOMPARE(LauncherStore().CreateGroup(group), QString());
+    }
+}
 
 // Types `text` key by key; keyClicks takes only ASCII.
 void TypeText(QWidget* widget, const QString& text) {
@@ -88,18 +97,18 @@ class FrmGruppeTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase() { home_ = qgetenv("HOME"); }
     void init();
     void cleanup();
 
     void hasItsElements();
-    void groupListSplit_data();
-    void groupListSplit();
-    void commandsInOrder_data();
-    void commandsInOrder();
+    void groupListShowsTheStoresGroups_data();
+    void groupListShowsTheStoresGroups();
+    void callsInOrder_data();
+    void callsInOrder();
     void enterChoosesOk();
     void cancelSendsNothing_data();
     void cancelSendsNothing();
-    void withoutProgramManager();
 
     void launcherForRecipient_data();
     void launcherForRecipient();
@@ -115,9 +124,11 @@ class FrmGruppeTest : public QObject {
     // Types `group` into cboGruppen and clicks OK, with the dialog running modally.
     int PlaceWithGroup(const QString& group);
 
+    QByteArray home_;
     std::unique_ptr<PrivateXdgHomes> xdg_;
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<FakeMainWindow> main_;
+    std::unique_ptr<RecordingStore> store_;
     std::unique_ptr<FrmGruppe> dlg_;
 };
 
@@ -127,18 +138,21 @@ void FrmGruppeTest::init() {
     state_ = std::make_unique<ProgramState>();
     main_ = std::make_unique<FakeMainWindow>(*state_);
     main_->Name = QStringLiteral("Meier");
+    store_ = std::make_unique<RecordingStore>();
 }
 
 void FrmGruppeTest::cleanup() {
     dlg_.reset();
+    store_.reset();
     main_.reset();
     state_.reset();
     xdg_.reset();
+    qputenv("HOME", home_);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void FrmGruppeTest::Open() {
-    dlg_ = std::make_unique<FrmGruppe>(*state_, main_.get());
+    dlg_ = std::make_unique<FrmGruppe>(*state_, *store_, main_.get());
 }
 
 int FrmGruppeTest::PlaceWithGroup(const QString& group) {
@@ -153,9 +167,8 @@ int FrmGruppeTest::PlaceWithGroup(const QString& group) {
 }
 
 void FrmGruppeTest::hasItsElements() {
-    auto service = std::make_shared<RecordingService>();
-    service->Reply = QStringLiteral("Zubehör\r\nSpiele\r\n");
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
+    MakeGroups({"Zubehör", "Spiele"});
+    const QStringList files = FilesBelow(xdg_->Path());
     Open();
     dlg_->show();
     QApplication::setActiveWindow(dlg_.get());
@@ -169,11 +182,10 @@ void FrmGruppeTest::hasItsElements() {
     auto* frame = dlg_->findChild<QGroupBox*>("Frame3D1");
     auto* panel = dlg_->findChild<QFrame*>("Panel3D1");
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
-    auto* text1 = dlg_->findChild<QPlainTextEdit*>("Text1");
     auto* text2 = dlg_->findChild<QPlainTextEdit*>("Text2");
     auto* ok = dlg_->findChild<QPushButton*>("cmdOK");
     auto* cancel = dlg_->findChild<QPushButton*>("cmdAbbrechen");
-    QVERIFY(frame && panel && combo && text1 && text2 && ok && cancel);
+    QVERIFY(frame && panel && combo && text2 && ok && cancel);
     QCOMPARE(frame->geometry(), QRect(TwipsToPixelsX(60), TwipsToPixelsY(0), TwipsToPixelsX(4575),
                                       TwipsToPixelsY(1455)));
     QCOMPARE(combo->parentWidget(), panel);
@@ -188,7 +200,6 @@ void FrmGruppeTest::hasItsElements() {
     QCOMPARE(ok->text(), QStringLiteral("&OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(cancel->text(), QStringLiteral("&Abbrechen"));
-    QVERIFY(!text1->isVisible());
     QVERIFY(text2->isVisible());
     QVERIFY(text2->isReadOnly());
     QCOMPARE(text2->toPlainText(),
@@ -204,112 +215,89 @@ void FrmGruppeTest::hasItsElements() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    // Opening asked for the list once, with the pointer left alone, and sent nothing.
-    QCOMPARE(service->Requests, QStringList{"PROGMAN"});
-    QCOMPARE(service->RequestCursors, QList<int>{-1});
-    QVERIFY(service->Executes.isEmpty());
+    // Opening read the list once, with the pointer left alone, and changed nothing.
+    QCOMPARE(store_->ListsRead, 1);
+    QCOMPARE(store_->ListCursors, QList<int>{-1});
+    QVERIFY(store_->Calls.isEmpty());
+    QCOMPARE(FilesBelow(xdg_->Path()), files);
 }
 
-void FrmGruppeTest::groupListSplit_data() {
-    QTest::addColumn<QString>("reply");
+void FrmGruppeTest::groupListShowsTheStoresGroups_data() {
+    QTest::addColumn<QStringList>("groups");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("no answer") << "" << QStringList{};
-    QTest::newRow("two groups") << "Zubehör\r\nSpiele\r\n" << QStringList{"Zubehör", "Spiele"};
-    QTest::newRow("last piece without CR LF") << "Zubehör\r\nSpiele" << QStringList{"Zubehör"};
-    QTest::newRow("only a piece") << "Spiele" << QStringList{};
-    QTest::newRow("empty line kept") << "A\r\n\r\nB\r\n" << QStringList{"A", "", "B"};
-    QTest::newRow("bare CR or LF are no separator") << "A\rB\r\nC\nD\r\n"
-                                                    << QStringList{"A\rB", "C\nD"};
-    QTest::newRow("blanks kept") << " Haupt gruppe \r\n" << QStringList{" Haupt gruppe "};
+    QTest::newRow("none yet") << QStringList{} << QStringList{};
+    QTest::newRow("two groups") << QStringList{"Zubehör", "Spiele"}
+                                << QStringList{"Spiele", "Zubehör"};
+    QTest::newRow("order ignores case")
+        << QStringList{"b", "A", "Ä", "c"} << QStringList{"A", "b", "c", "Ä"};
 }
 
-void FrmGruppeTest::groupListSplit() {
-    QFETCH(QString, reply);
+void FrmGruppeTest::groupListShowsTheStoresGroups() {
+    QFETCH(QStringList, groups);
     QFETCH(QStringList, entries);
-    auto service = std::make_shared<RecordingService>();
-    service->Reply = reply;
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
-    state_->GroupListText = QStringLiteral("from before");
+    MakeGroups(groups);
     Open();
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
     QCOMPARE(ItemTexts(combo), entries);
-    QCOMPARE(state_->GroupListText, reply);
     QCOMPARE(combo->currentText(), QStringLiteral("Rufblitz"));
 }
 
-void FrmGruppeTest::commandsInOrder_data() {
-    QTest::addColumn<QString>("reply");
+void FrmGruppeTest::callsInOrder_data() {
+    QTest::addColumn<QStringList>("groups");  // in the store before the dialog opens
     QTest::addColumn<QString>("recipient");
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("creates");
-    const QString list = QStringLiteral("Zubehör\r\nRufblitz\r\n");
-    QTest::newRow("new group") << "Zubehör\r\n"
-                               << "Meier"
+    const QStringList both{"Zubehör", "Rufblitz"};
+    QTest::newRow("new group") << QStringList{"Zubehör"} << "Meier"
                                << "Rufblitz" << true;
-    QTest::newRow("existing group") << list << "Meier"
+    QTest::newRow("existing group") << both << "Meier"
                                     << "Rufblitz" << false;
-    QTest::newRow("existing, other entry") << list << "Meier"
+    QTest::newRow("existing, other entry") << both << "Meier"
                                            << "Zubehör" << false;
     // A part of a listed name is another group, so it is created.
-    QTest::newRow("part of a name") << list << "Meier"
+    QTest::newRow("part of a name") << both << "Meier"
                                     << "Zube" << true;
-    QTest::newRow("name across two entries") << list << "Meier"
-                                             << "r\r\nRuf" << true;
-    QTest::newRow("differs in case") << list << "Meier"
+    QTest::newRow("differs in case") << both << "Meier"
                                      << "zubehör" << true;
-    QTest::newRow("taken as typed") << list << "Meier"
+    QTest::newRow("taken as typed") << both << "Meier"
                                     << "Rufblitz " << true;
-    QTest::newRow("listed without CR LF") << "Zubehör\r\nRufblitz"
-                                          << "Meier"
-                                          << "Rufblitz" << false;
-    QTest::newRow("no list at all") << ""
-                                    << "Meier"
-                                    << "Rufblitz" << true;
-    QTest::newRow("blanks inside, trailing dropped") << list << "Hans Meier   "
+    QTest::newRow("no groups at all") << QStringList{} << "Meier"
+                                      << "Rufblitz" << true;
+    QTest::newRow("blanks inside, trailing dropped") << both << "Hans Meier   "
                                                      << "Rufblitz" << false;
 }
 
-void FrmGruppeTest::commandsInOrder() {
-    QFETCH(QString, reply);
+void FrmGruppeTest::callsInOrder() {
+    QFETCH(QStringList, groups);
     QFETCH(QString, recipient);
     QFETCH(QString, group);
     QFETCH(bool, creates);
-    auto service = std::make_shared<RecordingService>();
-    service->Reply = reply;
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
+    MakeGroups(groups);
     main_->Name = recipient;
-
-    if (group.contains(QLatin1Char('\r'))) {
-        // Not typeable; set it directly.
-        Open();
-        Later([&] {
-            dlg_->findChild<QComboBox*>("cboGruppen")->setEditText(group);
-            QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
-        });
-        QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
-    } else {
-        QCOMPARE(PlaceWithGroup(group), int(QDialog::Accepted));
-    }
+    QCOMPARE(PlaceWithGroup(group), int(QDialog::Accepted));
 
     const QString name = recipient.trimmed();
     QStringList expected;
     if (creates) {
-        expected << "[CreateGroup(" + group + "," + WindowsDirectory() + ")]";
+        expected << "CreateGroup(" + group + ")";
     }
-    expected << "[ShowGroup(" + group + ",  1)]"
-             << "[AddItem(" + ExecutableDirectory() + "/rufblitz /" + name + ",Rufblitz-  " + name +
-                    ",,)]"
-             << "[ShowGroup(" + group + ",  2)]";
-    QCOMPARE(service->Executes, expected);
-    QCOMPARE(service->ExecuteCursors, QList<int>(expected.size(), int(Qt::WaitCursor)));
-    QCOMPARE(service->Requests, QStringList{"PROGMAN"});
+    expected << "AddLauncher(" + group + ", Rufblitz-  " + name + ", " + ExecutableDirectory() +
+                    "/rufblitz | /" + name + ")";
+    QCOMPARE(store_->Calls, expected);
+    QCOMPARE(store_->Cursors, QList<int>(expected.size(), int(Qt::WaitCursor)));
+    QCOMPARE(store_->ListsRead, 1);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+    // The launcher is in the group of that name, blanks and tabs around it not counted.
+    QVERIFY(LauncherStore().Groups().contains(group.trimmed()));
+    const QStringList launchers = QDir(LauncherDirectory()).entryList({"*.desktop"});
+    QCOMPARE(launchers.size(), 1);
+    const Launcher launcher = ReadLauncher(LauncherDirectory() + "/" + launchers[0]);
+    QCOMPARE(UnescapeDesktopString(launcher.keys.value("X-Rufblitz-Group")),
+             std::optional<QString>(group.trimmed()));
 }
 
 void FrmGruppeTest::enterChoosesOk() {
-    auto service = std::make_shared<RecordingService>();
-    service->Reply = QStringLiteral("Zubehör\r\n");
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
+    MakeGroups({"Zubehör"});
     Open();
     Later([&] {
         auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
@@ -318,8 +306,8 @@ void FrmGruppeTest::enterChoosesOk() {
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     });
     QCOMPARE(dlg_->exec(), int(QDialog::Accepted));
-    QCOMPARE(service->Executes.size(), 4);
-    QCOMPARE(service->Executes.first(), "[CreateGroup(Pager," + WindowsDirectory() + ")]");
+    QCOMPARE(store_->Calls.size(), 2);
+    QCOMPARE(store_->Calls.first(), QStringLiteral("CreateGroup(Pager)"));
     // The typed name was not added to the list.
     QCOMPARE(dlg_->findChild<QComboBox*>("cboGruppen")->count(), 1);
 }
@@ -332,9 +320,6 @@ void FrmGruppeTest::cancelSendsNothing_data() {
 
 void FrmGruppeTest::cancelSendsNothing() {
     QFETCH(bool, escape);
-    auto service = std::make_shared<RecordingService>();
-    service->Reply = QStringLiteral("Zubehör\r\n");
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", service);
     Open();
     Later([&] {
         auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
@@ -346,23 +331,10 @@ void FrmGruppeTest::cancelSendsNothing() {
         }
     });
     QCOMPARE(dlg_->exec(), int(QDialog::Rejected));
-    QVERIFY(service->Executes.isEmpty());
-    QCOMPARE(service->Requests.size(), 1);
+    QVERIFY(store_->Calls.isEmpty());
+    QCOMPARE(store_->ListsRead, 1);
     QVERIFY(FilesBelow(xdg_->Path()).isEmpty());
 }
-
-void FrmGruppeTest::withoutProgramManager() {
-    ScopedDdeService guard(state_->Dde, "ProgMan", "Progman", nullptr);
-    MessageBoxAnswerer boxes;
-    state_->GroupListText = QStringLiteral("Alt\r\n");
-    QCOMPARE(PlaceWithGroup("Rufblitz"), int(QDialog::Accepted));
-    QCOMPARE(state_->GroupListText, QString());
-    QCOMPARE(dlg_->findChild<QComboBox*>("cboGruppen")->count(), 0);
-    QVERIFY(boxes.Texts().isEmpty());
-    QVERIFY(FilesBelow(xdg_->Path()).isEmpty());
-}
-
-// --- with the built-in Program Manager ---
 
 void FrmGruppeTest::launcherForRecipient_data() {
     QTest::addColumn<QString>("recipient");
@@ -528,7 +500,6 @@ void FrmGruppeTest::groupsComeBackInTheList() {
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
     QCOMPARE(combo->count(), 1);
     QCOMPARE(combo->itemText(0), QStringLiteral("Zubehör"));
-    QCOMPARE(state_->GroupListText, QStringLiteral("Zubehör\r\n"));
     Later([&] {
         combo->setCurrentIndex(0);
         QTest::mouseClick(dlg_->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
@@ -549,48 +520,64 @@ void FrmGruppeTest::groupsComeBackInTheList() {
     QCOMPARE(launchers, QStringList({"Zube: Rufblitz-  Meier", "Zubehör: Rufblitz-  Meier",
                                      "Zubehör: Rufblitz-  Schulz"}));
     Open();
-    QCOMPARE(state_->GroupListText, QStringLiteral("Zube\r\nZubehör\r\n"));
+    QCOMPARE(ItemTexts(dlg_->findChild<QComboBox*>("cboGruppen")),
+             QStringList({"Zube", "Zubehör"}));
 }
 
 // When no launcher can be written, the dialog says so and stays open for another group or for
 // Abbrechen; nothing is left half made.
 void FrmGruppeTest::launcherThatCannotBeWrittenIsTold_data() {
     QTest::addColumn<QString>("plantedFile");  // below the private homes; "" for none
-    QTest::addColumn<QString>("refused");      // commands the stand-in service refuses
+    QTest::addColumn<QString>("fault");        // "listed, then gone", "no home" or ""
     QTest::addColumn<QString>("reason");       // "%1" is the private homes
+    QTest::addColumn<int>("calls");            // the store's calls before it stopped
     QTest::newRow("a plain file where the applications folder goes")
         << "data/applications"
         << ""
-        << "\nDer Ordner %1/data/applications kann nicht angelegt werden.";
+        << "Der Ordner %1/data/applications kann nicht angelegt werden." << 2;
     QTest::newRow("a plain file where the menus go")
         << "config/menus/applications-merged"
         << ""
-        << "\nDer Ordner %1/config/menus/applications-merged kann nicht angelegt werden.";
-    QTest::newRow("an item refused without a reason") << ""
-                                                      << "[AddItem("
-                                                      << "";
+        << "Der Ordner %1/config/menus/applications-merged kann nicht angelegt werden." << 1;
+    QTest::newRow("a listed group gone meanwhile")
+        << ""
+        << "listed, then gone"
+        << "Die Programm-Gruppe Pager gibt es nicht." << 1;
+    QTest::newRow("no home directory")
+        << ""
+        << "no home"
+        << "Es ist kein persönlicher Ordner bekannt (HOME ist nicht gesetzt)." << 1;
 }
 
 void FrmGruppeTest::launcherThatCannotBeWrittenIsTold() {
     QFETCH(QString, plantedFile);
-    QFETCH(QString, refused);
+    QFETCH(QString, fault);
     QFETCH(QString, reason);
-    std::optional<ScopedDdeService> standIn;
-    auto service = std::make_shared<RecordingService>();
-    if (!refused.isEmpty()) {
-        service->Refuses = refused;
-        standIn.emplace(state_->Dde, "ProgMan", "Progman", service);
-    }
+    QFETCH(int, calls);
     const QString planted = xdg_->Path() + "/" + plantedFile;
     if (!plantedFile.isEmpty()) {
         QVERIFY(QDir().mkpath(QFileInfo(planted).path()));
         QVERIFY(MakeFile(planted));
+    }
+    if (fault == "no home") {
+        qputenv("HOME", "relative/home");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    if (fault == "listed, then gone") {
+        MakeGroups({"Pager"});
     }
     MessageBoxAnswerer boxes;
     boxes.Answer(QMessageBox::Ok);
     bool stayedOpen = false;
     QWidget* focus = nullptr;
     Open();
+    if (fault == "listed, then gone") {
+        const QDir entries(DirectoryEntryDirectory());
+        for (const QString& file : entries.entryList(QDir::Files)) {
+            QVERIFY(QFile::remove(entries.filePath(file)));
+        }
+    }
     Later([&] {
         auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
         combo->lineEdit()->selectAll();
@@ -602,12 +589,13 @@ void FrmGruppeTest::launcherThatCannotBeWrittenIsTold() {
     });
     QCOMPARE(dlg_->exec(), int(QDialog::Rejected));
     QVERIFY(stayedOpen);
-    QCOMPARE(boxes.Texts(), QStringList{"Das Icon für Meier konnte nicht abgelegt werden!" +
-                                        reason.arg(xdg_->Path())});
+    QCOMPARE(boxes.Texts(), QStringList{"Das Icon für Meier konnte nicht abgelegt werden!\n" +
+                                        QString(reason).replace("%1", xdg_->Path())});
     QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
     QVERIFY(focus == dlg_->findChild<QComboBox*>("cboGruppen") ||
             focus == dlg_->findChild<QComboBox*>("cboGruppen")->lineEdit());
-    // No launcher anywhere, and the planted file as it was.
+    // The store stopped at the first failure: no launcher anywhere, the planted file as it was.
+    QCOMPARE(store_->Calls.size(), calls);
     for (const QString& file : FilesBelow(xdg_->Path())) {
         QVERIFY2(!file.endsWith(".desktop"), qPrintable(file));
     }
@@ -616,25 +604,20 @@ void FrmGruppeTest::launcherThatCannotBeWrittenIsTold() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("x"));
     }
-    if (!refused.isEmpty()) {
-        // Every step still ran.
-        QCOMPARE(service->Executes.size(), 4);
-    }
 }
 
 void FrmGruppeTest::programInRootDirectory() {
-    QCOMPARE(ItemCommandLine("/", "Meier  "), QStringLiteral("//rufblitz /Meier"));
-    QCOMPARE(ItemCommandLine("/opt/rufblitz", "Hans Meier"),
-             QStringLiteral("/opt/rufblitz/rufblitz /Hans Meier"));
+    QCOMPARE(ItemArguments("/", "Meier  "), QStringList({"//rufblitz", "/Meier"}));
+    QCOMPARE(ItemArguments("/opt/rufblitz", "Hans Meier"),
+             QStringList({"/opt/rufblitz/rufblitz", "/Hans Meier"}));
     QCOMPARE(ItemTitle("Meier  "), QStringLiteral("Rufblitz-  Meier"));
+    QCOMPARE(ItemTitle("Meier \t"), QStringLiteral("Rufblitz-  Meier"));
 
-    // The built-in Program Manager, sent what the dialog would send for it.
-    DdeConversation conversation;
-    QVERIFY(conversation.Connect(state_->Dde, "ProgMan", "Progman"));
-    QVERIFY(conversation.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
-    QVERIFY(conversation.Execute("[ShowGroup(Rufblitz,  1)]", 5000));
-    QVERIFY(conversation.Execute(
-        "[AddItem(" + ItemCommandLine("/", "Meier") + "," + ItemTitle("Meier") + ",,)]", 10000));
+    // The store, given what the dialog would give it.
+    LauncherStore store;
+    QCOMPARE(store.CreateGroup("Rufblitz"), QString());
+    QCOMPARE(store.AddLauncher("Rufblitz", ItemTitle("Meier"), ItemArguments("/", "Meier")),
+             QString());
     const QStringList files = QDir(LauncherDirectory()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     const Launcher launcher = ReadLauncher(LauncherDirectory() + "/" + files[0]);

@@ -11,9 +11,8 @@
 
 #include "common/programstate.h"
 #include "dialogs/frmgruppe.h"
-#include "platform/dde.h"
+#include "platform/launcherstore.h"
 #include "platform/paths.h"
-#include "platform/progmanservice.h"
 #include "platform/xdg.h"
 #include "shell/hauptform.h"
 #include "storage/log.h"
@@ -131,14 +130,11 @@ class LauncherTest : public QObject {
         const QString program = folder.path() + "/pd /bin/rufblitz";
         QVERIFY(QDir().mkpath(folder.path() + "/pd /bin"));
         QVERIFY(QFile::link(QStringLiteral(RUFBLITZ_BINARY), program));
-        DdeRegistry registry;
-        DdeConversation progman;
-        QVERIFY(progman.Connect(registry, "ProgMan", "Progman"));
-        QVERIFY(progman.Execute("[CreateGroup(Rufblitz," + WindowsDirectory() + ")]", 10000));
-        QVERIFY(progman.Execute("[ShowGroup(Rufblitz,  1)]", 5000));
-        QVERIFY(progman.Execute("[AddItem(" + ItemCommandLine(folder.path() + "/pd /bin", "Meier") +
-                                    ",Rufblitz-  Meier,,)]",
-                                10000));
+        LauncherStore store;
+        QCOMPARE(store.CreateGroup("Rufblitz"), QString());
+        QCOMPARE(store.AddLauncher("Rufblitz", ItemTitle("Meier"),
+                                   ItemArguments(folder.path() + "/pd /bin", "Meier")),
+                 QString());
         const QStringList exec = PlacedExec();
         QCOMPARE(exec.mid(exec.size() - 2), (QStringList{program, "/Meier"}));
 

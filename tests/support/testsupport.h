@@ -28,8 +28,7 @@ class TempProgramDir {
 };
 
 // A data and a configuration home of the test's own ($XDG_DATA_HOME = <dir>/data,
-// $XDG_CONFIG_HOME = <dir>/config), set while this object lives; launchers, menus and the
-// built-in Program Manager write there.
+// $XDG_CONFIG_HOME = <dir>/config), set while this object lives; the launcher store writes there.
 class PrivateXdgHomes {
   public:
     PrivateXdgHomes();

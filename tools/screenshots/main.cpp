@@ -18,6 +18,7 @@
 #include "dialogs/frmoptionen.h"
 #include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmumbuchen.h"
+#include "platform/launcherstore.h"
 #include "platform/serialdevices.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
         Modal(about, "frminfo");
     }
     {
-        FrmGruppe icons(state, &main);
+        LauncherStore launchers;
+        FrmGruppe icons(state, launchers, &main);
         Modal(icons, "frmgruppe");
     }
     return failures == 0 ? 0 : 1;

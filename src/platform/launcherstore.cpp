@@ -1,4 +1,5 @@
-#include "platform/menufiles.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/launcherstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/desktopentry.h"
+#include "platform/text.h"
 #include "platform/xdg.h"
 
 namespace rufblitz {
@@ -32,37 +34,28 @@ QString Below(const QString& base, const QString& folder) {
 const QString NoHomeText =
     QStringLiteral("Es ist kein persönlicher Ordner bekannt (HOME ist nicht gesetzt).");
 
-void Tell(QString* problem, const QString& text) {
-    if (problem != nullptr) {
-        *problem = text;
-    }
-}
-
-bool WriteFile(const QString& folder, const QString& fileName, const QString& text,
-               QString* problem) {
+// "" when the file was written, else why not.
+QString WriteFile(const QString& folder, const QString& fileName, const QString& text) {
     if (folder.isEmpty()) {
-        Tell(problem, NoHomeText);
-        return false;
+        return NoHomeText;
     }
     if (!QDir().mkpath(folder)) {
-        Tell(problem, QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder));
-        return false;
+        return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder);
     }
     const QString path = folder + QLatin1Char('/') + fileName;
     if (!SaveFileAtomically(path, text.toUtf8())) {
-        Tell(problem, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
-        return false;
+        return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path);
     }
-    return true;
+    return {};
 }
 
 // A file name `stem` + suffix in `folder` that is free or already belongs to `owns`: the stem
-// itself, then stem-2, stem-3 and so on. Empty when none is left.
+// itself, then stem-2, stem-3 and so on. Empty when none is left, and then `problem` says why.
 template <typename Owns>
 QString UniqueStem(const QString& folder, const QString& stem, const QString& suffix, Owns owns,
-                   QString* problem) {
+                   QString& problem) {
     if (folder.isEmpty()) {
-        Tell(problem, NoHomeText);
+        problem = NoHomeText;
         return {};
     }
     for (int n = 1; n <= MaxCounter; ++n) {
@@ -72,7 +65,7 @@ QString UniqueStem(const QString& folder, const QString& stem, const QString& su
             return candidate;
         }
     }
-    Tell(problem, QStringLiteral("Im Ordner %1 ist kein Dateiname dafür mehr frei.").arg(folder));
+    problem = QStringLiteral("Im Ordner %1 ist kein Dateiname dafür mehr frei.").arg(folder);
     return {};
 }
 
@@ -96,6 +89,55 @@ QString MenuText(const QString& stem) {
         .arg(stem);
 }
 
+struct Group {
+    QString Stem;
+    QString Name;
+};
+
+// Our groups, found by their .directory files, in the order of their names ignoring case.
+QList<Group> ReadGroups() {
+    const QString directories = DirectoryEntryDirectory();
+    if (directories.isEmpty()) {
+        return {};
+    }
+    QList<Group> groups;
+    const QDir folder(directories);
+    const QStringList files = folder.entryList({FilePrefix + QLatin1Char('*') + DirectorySuffix},
+                                               QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const auto keys = ReadDesktopEntryKeys(folder.filePath(file));
+        if (keys.contains(GroupKey)) {
+            groups.append({QFileInfo(file).completeBaseName(), keys.value(GroupKey)});
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
+    return groups;
+}
+
+// The stem of the group named `name` exactly; empty when there is none.
+QString StemOf(const QString& name) {
+    for (const Group& group : ReadGroups()) {
+        if (group.Name == name) {
+            return group.Stem;
+        }
+    }
+    return {};
+}
+
+// What a launcher runs for `arguments`: with "env RUFBLITZ_HOME=<that directory>" before them
+// when the program's directory came from there, so that the launcher pages from the same files.
+QStringList WithProgramDirectory(const QStringList& arguments) {
+    const QString home = qEnvironmentVariable("RUFBLITZ_HOME");
+    if (home.isEmpty()) {
+        return arguments;
+    }
+    return QStringList{QStringLiteral("env"),
+                       QStringLiteral("RUFBLITZ_HOME=") + QFileInfo(home).absoluteFilePath()} +
+           arguments;
+}
+
 }  // namespace
 
 QString LauncherDirectory() {
@@ -108,58 +150,32 @@ QString MenuDirectory() {
     return Below(XdgConfigHome(), QStringLiteral("/menus/applications-merged"));
 }
 
-QList<MenuGroup> MenuGroups() {
-    const QString directories = DirectoryEntryDirectory();
-    if (directories.isEmpty()) {
-        return {};
+QStringList LauncherStore::Groups() const {
+    QStringList names;
+    for (const Group& group : ReadGroups()) {
+        names.append(group.Name);
     }
-    QList<MenuGroup> groups;
-    const QDir folder(directories);
-    const QStringList files = folder.entryList({FilePrefix + QLatin1Char('*') + DirectorySuffix},
-                                               QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        const auto keys = ReadDesktopEntryKeys(folder.filePath(file));
-        if (keys.contains(GroupKey)) {
-            groups.append({QFileInfo(file).completeBaseName(), keys.value(GroupKey)});
-        }
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const MenuGroup& a, const MenuGroup& b) {
-        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
-    });
-    return groups;
+    return names;
 }
 
-QString MenuGroupStem(const QString& name) {
-    for (const MenuGroup& group : MenuGroups()) {
-        if (group.Name == name) {
-            return group.Stem;
-        }
+QString LauncherStore::CreateGroup(const QString& given) {
+    const QString name = TrimBlanksAndTabs(given);
+    if (name.isEmpty()) {
+        return QStringLiteral("Die Programm-Gruppe braucht einen Namen.");
     }
-    return {};
-}
-
-std::optional<QString> MenuGroupName(const QString& stem) {
-    const QString directories = DirectoryEntryDirectory();
-    if (directories.isEmpty() || stem.isEmpty()) {
-        return std::nullopt;
+    if (HasControlCharacter(name)) {
+        return QStringLiteral("Der Name der Programm-Gruppe enthält ein Steuerzeichen.");
     }
-    const auto keys = ReadDesktopEntryKeys(directories + QLatin1Char('/') + stem + DirectorySuffix);
-    if (!keys.contains(GroupKey)) {
-        return std::nullopt;
-    }
-    return keys.value(GroupKey);
-}
-
-QString WriteMenuGroup(const QString& name, QString* problem) {
-    QString stem = MenuGroupStem(name);
+    QString stem = StemOf(name);
     if (stem.isEmpty()) {
+        QString problem;
         stem = UniqueStem(
             DirectoryEntryDirectory(), FilePrefix + EncodeForFileName(name, MaxEncodedLength),
             DirectorySuffix,
             [&](const QHash<QString, QString>& keys) { return keys.value(GroupKey) == name; },
             problem);
         if (stem.isEmpty()) {
-            return {};
+            return problem;
         }
     }
     const QString entry = QStringLiteral(
@@ -170,45 +186,61 @@ QString WriteMenuGroup(const QString& name, QString* problem) {
                               "%2=%1\n")
                               .arg(DesktopEntryString(name), GroupKey);
     // The .directory entry last: it is what makes the group exist, so a group whose menu file
-    // could not be written is not taken for one an item can go into.
+    // could not be written is not taken for one a launcher can go into.
     const QString menuPath = MenuDirectory() + QLatin1Char('/') + stem + MenuSuffix;
     const bool menuExisted = QFileInfo::exists(menuPath);
-    if (!WriteFile(MenuDirectory(), stem + MenuSuffix, MenuText(stem), problem)) {
-        return {};
+    if (QString problem = WriteFile(MenuDirectory(), stem + MenuSuffix, MenuText(stem));
+        !problem.isEmpty()) {
+        return problem;
     }
-    if (!WriteFile(DirectoryEntryDirectory(), stem + DirectorySuffix, entry, problem)) {
+    if (QString problem = WriteFile(DirectoryEntryDirectory(), stem + DirectorySuffix, entry);
+        !problem.isEmpty()) {
         if (!menuExisted) {
             QFile::remove(menuPath);
         }
-        return {};
+        return problem;
     }
-    return stem;
+    return {};
 }
 
-bool WriteLauncher(const QString& groupStem, const QString& groupName, const QString& title,
-                   const QStringList& exec, QString* problem) {
+QString LauncherStore::AddLauncher(const QString& group, const QString& title,
+                                   const QStringList& arguments) {
+    const QString groupName = TrimBlanksAndTabs(group);
+    const QString groupStem = groupName.isEmpty() ? QString() : StemOf(groupName);
+    if (groupStem.isEmpty()) {
+        return QStringLiteral("Die Programm-Gruppe %1 gibt es nicht.").arg(groupName);
+    }
+    const QString name = TrimBlanksAndTabs(title);
+    // No argument of a program can hold a NUL character.
+    const auto holdsNul = [](const QString& text) { return text.contains(QChar(u'\0')); };
+    if (arguments.isEmpty() || arguments.first().isEmpty() ||
+        std::any_of(arguments.begin(), arguments.end(), holdsNul) || holdsNul(name)) {
+        return QStringLiteral("Der Befehl des Icons ist leer oder enthält ein Nullzeichen.");
+    }
+    QString problem;
     const QString stem = UniqueStem(
         LauncherDirectory(),
-        groupStem + QLatin1Char('-') + EncodeForFileName(title, MaxEncodedLength), LauncherSuffix,
+        groupStem + QLatin1Char('-') + EncodeForFileName(name, MaxEncodedLength), LauncherSuffix,
         [&](const QHash<QString, QString>& keys) {
-            return keys.value(GroupKey) == groupName && keys.value(QStringLiteral("Name")) == title;
+            return keys.value(GroupKey) == groupName && keys.value(QStringLiteral("Name")) == name;
         },
         problem);
     if (stem.isEmpty()) {
-        return false;
+        return problem;
     }
-    const QString launcher = QStringLiteral(
-                                 "[Desktop Entry]\n"
-                                 "Type=Application\n"
-                                 "Name=%1\n"
-                                 "Exec=%2\n"
-                                 "Icon=rufblitz\n"
-                                 "Terminal=false\n"
-                                 "Categories=X-%3;\n"
-                                 "%4=%5\n")
-                                 .arg(DesktopEntryString(title), DesktopEntryExec(exec), groupStem,
-                                      GroupKey, DesktopEntryString(groupName));
-    return WriteFile(LauncherDirectory(), stem + LauncherSuffix, launcher, problem);
+    const QString launcher =
+        QStringLiteral(
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=%1\n"
+            "Exec=%2\n"
+            "Icon=rufblitz\n"
+            "Terminal=false\n"
+            "Categories=X-%3;\n"
+            "%4=%5\n")
+            .arg(DesktopEntryString(name), DesktopEntryExec(WithProgramDirectory(arguments)),
+                 groupStem, GroupKey, DesktopEntryString(groupName));
+    return WriteFile(LauncherDirectory(), stem + LauncherSuffix, launcher);
 }
 
 }  // namespace rufblitz

@@ -1,14 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include "platform/desktopentry.h"
-#include "platform/menufiles.h"
-#include "platform/progmanservice.h"
+#include "platform/launcherstore.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -37,7 +36,7 @@ QStringList Files(const QString& folder) {
 
 }  // namespace
 
-class ProgManServiceTest : public QObject {
+class LauncherStoreTest : public QObject {
     Q_OBJECT
 
   private slots:
@@ -46,9 +45,9 @@ class ProgManServiceTest : public QObject {
     void cleanup();
 
     void groupListNamesOurGroups();
-    void refusedCommandsLeaveNothing_data();
-    void refusedCommandsLeaveNothing();
-    void itemGoesToActiveGroup();
+    void refusalsLeaveNothing_data();
+    void refusalsLeaveNothing();
+    void launcherGoesToItsGroup();
     void namesWithCommas_data();
     void namesWithCommas();
     void sameTitleReplacesOthersCollideUniquely();
@@ -57,99 +56,111 @@ class ProgManServiceTest : public QObject {
     void unwritableFolderFailsQuietly();
     void defaultFolders();
     void noHomeNoFiles();
-    void splitCommandLine_data();
-    void splitCommandLine();
     void launcherCarriesTheProgramDirectory_data();
     void launcherCarriesTheProgramDirectory();
 
   private:
-    bool Run(const QString& command) { return progman_.Execute(command); }
-    bool Create(const QString& group) {
-        return Run("[CreateGroup(" + group + "," + WindowsDirectory() + ")]");
-    }
-    bool Add(const QString& name, const QString& exe = QStringLiteral("/opt/rufblitz/rufblitz")) {
-        return Run("[AddItem(" + exe + " /" + name + ",Rufblitz-  " + name + ",,)]");
+    bool Create(const QString& group) { return store_.CreateGroup(group).isEmpty(); }
+    // A recipient's launcher in `group`, as the icon dialog places it.
+    bool Add(const QString& name, const QString& exe = QStringLiteral("/opt/rufblitz/rufblitz"),
+             const QString& group = QStringLiteral("Rufblitz")) {
+        return store_.AddLauncher(group, "Rufblitz-  " + name, {exe, "/" + name}).isEmpty();
     }
 
     std::unique_ptr<PrivateXdgHomes> xdg_;
-    ProgManService progman_;
+    LauncherStore store_;
     QByteArray home_;
     QString workingDirectory_;
 };
 
-void ProgManServiceTest::initTestCase() {
+void LauncherStoreTest::initTestCase() {
     home_ = qgetenv("HOME");
     workingDirectory_ = QDir::currentPath();
 }
 
-void ProgManServiceTest::init() {
+void LauncherStoreTest::init() {
     xdg_ = std::make_unique<PrivateXdgHomes>();
-    progman_ = ProgManService();
     qunsetenv("RUFBLITZ_HOME");
 }
 
-void ProgManServiceTest::cleanup() {
+void LauncherStoreTest::cleanup() {
     qputenv("HOME", home_);
     QDir::setCurrent(workingDirectory_);
     xdg_.reset();
 }
 
-void ProgManServiceTest::groupListNamesOurGroups() {
-    QCOMPARE(progman_.Request("PROGMAN"), QString());
+void LauncherStoreTest::groupListNamesOurGroups() {
+    QCOMPARE(store_.Groups(), QStringList());
     QVERIFY(Create("Zubehör"));
     QVERIFY(Create("Spiele"));
     QVERIFY(Create("alpha"));
-    QVERIFY(Create("Spiele"));  // again: still one group
+    QVERIFY(Create("Spiele"));        // again: still one group
+    QVERIFY(Create(" \tSpiele\t "));  // blanks and tabs around a name do not count
     // Someone else's directory entries are not ours to list.
     QFile foreign(DirectoryEntryDirectory() + "/Other.directory");
     QVERIFY(foreign.open(QIODevice::WriteOnly));
     foreign.write("[Desktop Entry]\nType=Directory\nName=Other\nX-Rufblitz-Group=Other\n");
     foreign.close();
 
-    const QString list = QStringLiteral("alpha\r\nSpiele\r\nZubehör\r\n");
-    QCOMPARE(progman_.Request("PROGMAN"), list);
-    QCOMPARE(progman_.Request("progman"), list);
-    QCOMPARE(progman_.Request("Zubehör"), QString());
+    const QStringList groups{"alpha", "Spiele", "Zubehör"};
+    QCOMPARE(store_.Groups(), groups);
     // Read back from the files, not remembered.
-    QCOMPARE(ProgManService().Request("PROGMAN"), list);
+    QCOMPARE(LauncherStore().Groups(), groups);
 }
 
-void ProgManServiceTest::refusedCommandsLeaveNothing_data() {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("empty") << "";
-    QTest::newRow("no brackets") << "CreateGroup(Rufblitz,/x)";
-    QTest::newRow("unknown command") << "[DeleteGroup(Rufblitz)]";
-    QTest::newRow("empty group name") << "[CreateGroup(,/x)]";
-    QTest::newRow("blank group name") << "[CreateGroup(   ,/x)]";
-    QTest::newRow("line break in group name") << "[CreateGroup(a\r\nb,/x)]";
-    QTest::newRow("control character in group name") << "[CreateGroup(a\x01z,/x)]";
-    QTest::newRow("show unknown group") << "[ShowGroup(Rufblitz,  1)]";
-    QTest::newRow("show without command") << "[ShowGroup(Rufblitz)]";
-    QTest::newRow("item without active group") << "[AddItem(/x/rufblitz /Meier,Meier,,)]";
+void LauncherStoreTest::refusalsLeaveNothing_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("problem");  // of making the group
+    QTest::newRow("empty group name") << ""
+                                      << "Die Programm-Gruppe braucht einen Namen.";
+    QTest::newRow("blank group name") << "  \t "
+                                      << "Die Programm-Gruppe braucht einen Namen.";
+    QTest::newRow("line break in group name")
+        << "a\r\nb"
+        << "Der Name der Programm-Gruppe enthält ein Steuerzeichen.";
+    QTest::newRow("control character in group name")
+        << "a\x01z"
+        << "Der Name der Programm-Gruppe enthält ein Steuerzeichen.";
 }
 
-void ProgManServiceTest::refusedCommandsLeaveNothing() {
-    QFETCH(QString, command);
-    QVERIFY(!Run(command));
-    QVERIFY(!Add("Meier"));
+void LauncherStoreTest::refusalsLeaveNothing() {
+    QFETCH(QString, group);
+    QFETCH(QString, problem);
+    QCOMPARE(store_.CreateGroup(group), problem);
+    // A launcher needs a group that is there, a program and no NUL character.
+    const QString trimmed = group.trimmed();
+    QCOMPARE(store_.AddLauncher(group, "Rufblitz-  Meier", {"/x/rufblitz", "/Meier"}),
+             "Die Programm-Gruppe " + trimmed + " gibt es nicht.");
+    QCOMPARE(store_.AddLauncher("Rufblitz", "Rufblitz-  Meier", {"/x/rufblitz", "/Meier"}),
+             QStringLiteral("Die Programm-Gruppe Rufblitz gibt es nicht."));
     QDirIterator files(xdg_->Path(), QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!files.hasNext());
+
+    QVERIFY(Create("Rufblitz"));
+    const QString noCommand =
+        QStringLiteral("Der Befehl des Icons ist leer oder enthält ein Nullzeichen.");
+    QCOMPARE(store_.AddLauncher("Rufblitz", "Rufblitz-  Meier", {}), noCommand);
+    QCOMPARE(store_.AddLauncher("Rufblitz", "Rufblitz-  Meier", {"", "/Meier"}), noCommand);
+    QCOMPARE(store_.AddLauncher("Rufblitz", "Rufblitz-  Meier",
+                                {"/x/rufblitz", QStringLiteral("/Me\0ier")}),
+             noCommand);
+    QCOMPARE(store_.AddLauncher("Rufblitz", QStringLiteral("Rufblitz-  Me\0ier"),
+                                {"/x/rufblitz", "/Meier"}),
+             noCommand);
+    QCOMPARE(Files(LauncherDirectory()), QStringList());
 }
 
-void ProgManServiceTest::itemGoesToActiveGroup() {
+void LauncherStoreTest::launcherGoesToItsGroup() {
     QVERIFY(Create("A"));
     QVERIFY(Create("B"));
-    QVERIFY(Add("inB"));
-    QVERIFY(Run("[ShowGroup(A,  1)]"));
-    QVERIFY(Run("[ShowGroup(B,  2)]"));  // shows B, A stays active
-    QVERIFY(Add("inA"));
-    // An unknown group leaves none active: the item must not land in A.
-    QVERIFY(!Run("[ShowGroup(Nope,  1)]"));
-    QVERIFY(!Add("nowhere"));
-    // The active group's entry vanished meanwhile: nothing is added either.
-    QVERIFY(Run("[ShowGroup(B,  1)]"));
+    QVERIFY(Add("inB", "/opt/rufblitz/rufblitz", "B"));
+    QVERIFY(Add("inA", "/opt/rufblitz/rufblitz", " A\t"));
+    // A part of a group's name is no group.
+    QVERIFY(!Add("nowhere", "/opt/rufblitz/rufblitz", "Nope"));
+    // The group's entry vanished meanwhile: nothing is added.
     QVERIFY(QFile::remove(DirectoryEntryDirectory() + "/rufblitz-B.directory"));
-    QVERIFY(!Add("gone"));
+    QCOMPARE(store_.AddLauncher("B", "Rufblitz-  gone", {"/x/rufblitz", "/gone"}),
+             QStringLiteral("Die Programm-Gruppe B gibt es nicht."));
 
     QCOMPARE(Files(LauncherDirectory()), QStringList({"rufblitz-A-Rufblitz-_20_20inA.desktop",
                                                       "rufblitz-B-Rufblitz-_20_20inB.desktop"}));
@@ -158,7 +169,7 @@ void ProgManServiceTest::itemGoesToActiveGroup() {
     QCOMPARE(RawValue(inA, "Categories"), QStringLiteral("X-rufblitz-A;"));
 }
 
-void ProgManServiceTest::namesWithCommas_data() {
+void LauncherStoreTest::namesWithCommas_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("name");
     QTest::newRow("comma in name") << "Rufblitz"
@@ -173,13 +184,12 @@ void ProgManServiceTest::namesWithCommas_data() {
                           << ",Meier, ,";
 }
 
-void ProgManServiceTest::namesWithCommas() {
+void LauncherStoreTest::namesWithCommas() {
     QFETCH(QString, group);
     QFETCH(QString, name);
     QVERIFY(Create(group));
-    QVERIFY(Run("[ShowGroup(" + group + ",  1)]"));
-    QVERIFY(Add(name));
-    QCOMPARE(progman_.Request("PROGMAN"), group + "\r\n");
+    QVERIFY(Add(name, "/opt/rufblitz/rufblitz", group));
+    QCOMPARE(store_.Groups(), QStringList{group});
     const QStringList files = Files(LauncherDirectory());
     QCOMPARE(files.size(), 1);
     const QString path = LauncherDirectory() + "/" + files[0];
@@ -188,7 +198,7 @@ void ProgManServiceTest::namesWithCommas() {
     QCOMPARE(RawValue(path, "X-Rufblitz-Group"), group);
 }
 
-void ProgManServiceTest::sameTitleReplacesOthersCollideUniquely() {
+void LauncherStoreTest::sameTitleReplacesOthersCollideUniquely() {
     QVERIFY(Create("Rufblitz"));
     QVERIFY(Add("Meier", "/old/rufblitz"));
     QVERIFY(Add("Meier", "/new/rufblitz"));
@@ -203,10 +213,10 @@ void ProgManServiceTest::sameTitleReplacesOthersCollideUniquely() {
     QVERIFY(Add(longName + "1"));
     const QString longGroup = QString(120, QLatin1Char('g'));
     QVERIFY(Create(longGroup + "1"));
-    QVERIFY(Add("Meier"));
+    QVERIFY(Add("Meier", "/opt/rufblitz/rufblitz", longGroup + "1"));
     QVERIFY(Create(longGroup + "2"));
-    QVERIFY(Add("Meier"));
-    QCOMPARE(progman_.Request("PROGMAN"), longGroup + "1\r\n" + longGroup + "2\r\nRufblitz\r\n");
+    QVERIFY(Add("Meier", "/opt/rufblitz/rufblitz", longGroup + "2"));
+    QCOMPARE(store_.Groups(), QStringList({longGroup + "1", longGroup + "2", "Rufblitz"}));
 
     QStringList seen;
     for (const QString& file : Files(LauncherDirectory())) {
@@ -224,7 +234,7 @@ void ProgManServiceTest::sameTitleReplacesOthersCollideUniquely() {
 
 // Placed again, a launcher is replaced whole and keeps the mode it was given since (a desktop
 // may want it executable before it trusts it); no temporary file stays behind.
-void ProgManServiceTest::replacedLauncherKeepsItsMode() {
+void LauncherStoreTest::replacedLauncherKeepsItsMode() {
     QVERIFY(Create("Rufblitz"));
     QVERIFY(Add("Meier", "/old/rufblitz"));
     const QString path = LauncherDirectory() + "/" + Files(LauncherDirectory()).value(0);
@@ -238,10 +248,10 @@ void ProgManServiceTest::replacedLauncherKeepsItsMode() {
              mode);
 }
 
-void ProgManServiceTest::menuFileIsValidAndMended() {
+void LauncherStoreTest::menuFileIsValidAndMended() {
     const QString group = QStringLiteral("<a href=\"x\">&amp;</a>");
     QVERIFY(Create(group));
-    QVERIFY(Add("Meier"));
+    QVERIFY(Add("Meier", "/opt/rufblitz/rufblitz", group));
     const QStringList menus = Files(MenuDirectory());
     QCOMPARE(menus.size(), 1);
     const QString stem = menus[0].chopped(QStringLiteral(".menu").size());
@@ -271,86 +281,51 @@ void ProgManServiceTest::menuFileIsValidAndMended() {
     QVERIFY(QFile::remove(MenuDirectory() + "/" + menus[0]));
     QVERIFY(Create(group));
     QCOMPARE(Files(MenuDirectory()), menus);
-    QCOMPARE(progman_.Request("PROGMAN"), group + "\r\n");
+    QCOMPARE(store_.Groups(), QStringList{group});
 }
 
-void ProgManServiceTest::unwritableFolderFailsQuietly() {
+void LauncherStoreTest::unwritableFolderFailsQuietly() {
     QFile blocker(xdg_->Path() + "/data");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!Create("Rufblitz"));
     // The caller can tell the user what stood in the way; the menu file written first is gone.
-    QCOMPARE(progman_.Problem(), "Der Ordner " + xdg_->Path() +
-                                     "/data/desktop-directories kann nicht angelegt werden.");
+    QCOMPARE(
+        store_.CreateGroup("Rufblitz"),
+        "Der Ordner " + xdg_->Path() + "/data/desktop-directories kann nicht angelegt werden.");
     QDirIterator files(xdg_->Path(), QDir::Files, QDirIterator::Subdirectories);
     QCOMPARE(files.next(), xdg_->Path() + "/data");
     QVERIFY(!files.hasNext());
-    QVERIFY(!Add("Meier"));
-    QCOMPARE(progman_.Problem(), QStringLiteral("Es ist keine Programm-Gruppe gewählt."));
-    QCOMPARE(progman_.Request("PROGMAN"), QString());
+    QCOMPARE(store_.AddLauncher("Rufblitz", "Rufblitz-  Meier", {"/x/rufblitz", "/Meier"}),
+             QStringLiteral("Die Programm-Gruppe Rufblitz gibt es nicht."));
+    QCOMPARE(store_.Groups(), QStringList());
 }
 
-void ProgManServiceTest::defaultFolders() {
+void LauncherStoreTest::defaultFolders() {
     qputenv("HOME", xdg_->Path().toLocal8Bit());
     qunsetenv("XDG_DATA_HOME");
     qputenv("XDG_CONFIG_HOME", "relative/is/invalid");
     QCOMPARE(LauncherDirectory(), xdg_->Path() + "/.local/share/applications");
+    QCOMPARE(DirectoryEntryDirectory(), xdg_->Path() + "/.local/share/desktop-directories");
     QCOMPARE(MenuDirectory(), xdg_->Path() + "/.config/menus/applications-merged");
-    QCOMPARE(WindowsDirectory(), xdg_->Path() + "/.local/share");
 }
 
 // Without a home directory there is no place for the menu: nothing is written, neither below the
 // root nor below the working directory (where a relative HOME would point).
-void ProgManServiceTest::noHomeNoFiles() {
+void LauncherStoreTest::noHomeNoFiles() {
     QVERIFY(QDir::setCurrent(xdg_->Path()));
     qputenv("HOME", "relative/home");
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(LauncherDirectory(), QString());
     QCOMPARE(MenuDirectory(), QString());
-    QVERIFY(!Create("Rufblitz"));
-    QCOMPARE(progman_.Problem(),
+    QCOMPARE(store_.CreateGroup("Rufblitz"),
              QStringLiteral("Es ist kein persönlicher Ordner bekannt (HOME ist nicht gesetzt)."));
     QVERIFY(!Add("Meier"));
-    QCOMPARE(progman_.Request("PROGMAN"), QString());
+    QCOMPARE(store_.Groups(), QStringList());
     QCOMPARE(QDir(xdg_->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void ProgManServiceTest::splitCommandLine_data() {
-    QTest::addColumn<QString>("commandLine");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("plain") << "/opt/rufblitz/rufblitz /Meier"
-                           << QStringList{"/opt/rufblitz/rufblitz", "/Meier"};
-    QTest::newRow("blanks in name") << "/opt/rufblitz/rufblitz /Hans Meier"
-                                    << QStringList{"/opt/rufblitz/rufblitz", "/Hans Meier"};
-    QTest::newRow("blank in directory") << "/home/anna/mein Ordner/rufblitz /a /b"
-                                        << QStringList{"/home/anna/mein Ordner/rufblitz", "/a /b"};
-    QTest::newRow("root directory") << "//rufblitz /Meier" << QStringList{"//rufblitz", "/Meier"};
-    QTest::newRow("program only") << "/opt/rufblitz/rufblitz"
-                                  << QStringList{"/opt/rufblitz/rufblitz"};
-    // With real programs under @ (a folder of the test): the program ends where one lies.
-    QTest::newRow("folder ending in a blank")
-        << "@/pd /bin/rufblitz /Meier" << QStringList{"@/pd /bin/rufblitz", "/Meier"};
-    QTest::newRow("name with a slash after a blank")
-        << "@/bin/rufblitz /Meier /Büro" << QStringList{"@/bin/rufblitz", "/Meier /Büro"};
-}
-
-void ProgManServiceTest::splitCommandLine() {
-    QFETCH(QString, commandLine);
-    QFETCH(QStringList, arguments);
-    QTemporaryDir programs;
-    for (const QString program : {"/pd /bin/rufblitz", "/bin/rufblitz"}) {
-        QVERIFY(QDir().mkpath(QFileInfo(programs.path() + program).absolutePath()));
-        QFile file(programs.path() + program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    commandLine.replace("@", programs.path());
-    arguments.replaceInStrings("@", programs.path());
-    QCOMPARE(SplitItemCommandLine(commandLine), arguments);
-}
-
-void ProgManServiceTest::launcherCarriesTheProgramDirectory_data() {
+void LauncherStoreTest::launcherCarriesTheProgramDirectory_data() {
     QTest::addColumn<QString>("home");  // RUFBLITZ_HOME; "-" for not set
     QTest::addColumn<QStringList>("exec");
     const QStringList program{"/opt/rufblitz/rufblitz", "/Meier"};
@@ -364,13 +339,13 @@ void ProgManServiceTest::launcherCarriesTheProgramDirectory_data() {
                                      program;
 }
 
-void ProgManServiceTest::launcherCarriesTheProgramDirectory() {
+void LauncherStoreTest::launcherCarriesTheProgramDirectory() {
     QFETCH(QString, home);
     QFETCH(QStringList, exec);
     if (home != "-") {
         qputenv("RUFBLITZ_HOME", home.toLocal8Bit());
     }
-    QVERIFY(Create("Rufblitz") && Run("[ShowGroup(Rufblitz,  1)]") && Add("Meier"));
+    QVERIFY(Create("Rufblitz") && Add("Meier"));
     qunsetenv("RUFBLITZ_HOME");
     const QStringList files = QDir(LauncherDirectory()).entryList({"*.desktop"});
     QCOMPARE(files.size(), 1);
@@ -382,5 +357,5 @@ void ProgManServiceTest::launcherCarriesTheProgramDirectory() {
     QCOMPARE(value, DesktopEntryExec(exec));
 }
 
-QTEST_GUILESS_MAIN(ProgManServiceTest)
-#include "tst_progmanservice.moc"
+QTEST_GUILESS_MAIN(LauncherStoreTest)
+#include "tst_launcherstore.moc"
