@@ -55,11 +55,46 @@ std::optional<int> WholeNumberInRange(const QString& text, int low, int high) {
     return value;
 }
 
-bool IsDirectFormNumber(const QString& afterR) {
-    if (!IsDecimalNumber(afterR.left(MaxNumberLength)) || afterR.size() < MaxNumberLength) {
-        return false;
+PagerNumber CheckPagerNumber(const QString& text, NumberSource source) {
+    // The places differ on purpose. A number that is stored is dialled later without a look, so
+    // only seven decimal digits go in. The main window dials what its box holds, as the Windows
+    // program did: a number typed there by hand is the user's to choose, and a number the book
+    // gave passed the book's rule. The direct form comes from scripts and monitoring systems,
+    // which fill it from a contact's field that may be empty or of another length: fewer digits
+    // or an 8th would page another pager. Group calls came after the Windows program and read
+    // the stored field, padding and all, so they drop the blanks around it.
+    switch (source) {
+        case NumberSource::BookEntry: {
+            NumberFault fault = NumberFault::None;
+            if (text.isEmpty()) {
+                fault = NumberFault::Empty;
+            } else if (text.size() != MaxNumberLength) {
+                fault = NumberFault::WrongLength;
+            } else if (!IsDecimalNumber(text)) {
+                fault = NumberFault::NotDigits;
+            }
+            return {text, fault};
+        }
+        case NumberSource::SinglePage:
+            return {text, text.isEmpty() ? NumberFault::Empty : NumberFault::None};
+        case NumberSource::DirectForm: {
+            const QString number = text.left(MaxNumberLength);
+            NumberFault fault = NumberFault::None;
+            if (text.isEmpty()) {
+                fault = NumberFault::Empty;
+            } else if (text.size() < MaxNumberLength ||
+                       (text.size() > MaxNumberLength &&
+                        IsDecimalNumber(text.mid(MaxNumberLength, 1)))) {
+                fault = NumberFault::WrongLength;
+            } else if (!IsDecimalNumber(number)) {
+                fault = NumberFault::NotDigits;
+            }
+            return {number, fault};
+        }
+        case NumberSource::GroupMember:
+            return {TrimBlanks(text)};
     }
-    return afterR.size() == MaxNumberLength || !IsDecimalNumber(afterR.mid(MaxNumberLength, 1));
+    return {text, NumberFault::Empty};
 }
 
 }  // namespace rufblitz

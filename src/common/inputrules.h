@@ -31,9 +31,28 @@ bool IsDecimalNumber(const QString& text);
 // count), from `low` to `high`; nullopt for anything else, the empty box included.
 std::optional<int> WholeNumberInRange(const QString& text, int low, int high);
 
-// The number of the command line's direct form, `afterR` being all that follows "R:": its first
-// 7 characters must be digits and no digit may follow them. Fewer digits or an 8th would dial a
-// number the network takes for another pager.
-bool IsDirectFormNumber(const QString& afterR);
+// Where a pager number is given; each place has a rule of its own (see CheckPagerNumber).
+enum class NumberSource {
+    BookEntry,    // typed to be stored: the recipient book, the user's own re-registered number
+    SinglePage,   // the main window's number box, or the stored number a command-line name finds
+    DirectForm,   // all that follows "R:" in the command line's direct form
+    GroupMember,  // the stored number of a member of a group that is paged
+};
+
+enum class NumberFault {
+    None,
+    Empty,
+    WrongLength,  // not 7 characters, or for the direct form a digit after the 7th
+    NotDigits,    // something else than the decimal digits 0 to 9
+};
+
+struct PagerNumber {
+    QString Dialled;  // what the call dials when there is no fault
+    NumberFault Fault = NumberFault::None;
+};
+
+// The pager-number rule, one for every place a number comes from; the first fault counts, in the
+// order of NumberFault.
+PagerNumber CheckPagerNumber(const QString& text, NumberSource source);
 
 }  // namespace rufblitz

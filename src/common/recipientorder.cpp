@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace rufblitz {
 
 void SortRecipients(QList<RecipientEntry>& entries) {
@@ -16,16 +18,23 @@ void SortRecipients(QList<RecipientEntry>& entries) {
                      });
 }
 
-int FindRecipientForNameForm(const QStringList& names, const QString& name) {
-    // A launcher names its recipient whole; "Meier" must not page "Hans Meier", who sorts first.
+int FindName(const QStringList& names, const QString& name, NameLookup lookup) {
+    const auto prepared = [&lookup](const QString& text) {
+        return lookup.Trimmed ? TrimBlanksAndTabs(text) : text;
+    };
+    const QString wanted = prepared(name);
+    // A whole name first: a launcher names its recipient whole, and "Meier" must not page
+    // "Hans Meier", who sorts first.
     for (int i = 0; i < names.size(); ++i) {
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+        if (prepared(names[i]).compare(wanted, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i].contains(name, Qt::CaseInsensitive)) {
-            return i;
+    if (lookup.OrPartOfName) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (prepared(names[i]).contains(wanted, Qt::CaseInsensitive)) {
+                return i;
+            }
         }
     }
     return -1;

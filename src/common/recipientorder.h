@@ -13,10 +13,17 @@ namespace rufblitz {
 // equal names keep the order of the book.
 void SortRecipients(QList<RecipientEntry>& entries);
 
-// The entry of `names` (a list in that order) that the name form of the command line means:
-// the first whose whole name equals `name` without regard to case, otherwise the first that
-// contains it. -1 when none does.
-int FindRecipientForNameForm(const QStringList& names, const QString& name);
+// How a given name finds one of a list of names. Upper and lower case never count.
+struct NameLookup {
+    // When no whole name matches, the first name that contains the given one.
+    bool OrPartOfName = false;
+    // Blanks and tabs around either name do not count.
+    bool Trimmed = false;
+};
+
+// The name lookup: the index of the first of `names` (a list in the order the program shows it)
+// that `name` finds, -1 when none.
+int FindName(const QStringList& names, const QString& name, NameLookup lookup = {});
 
 // The name form cannot reach a name that starts with "#": "/#..." is the direct form.
 bool NameFormCanReach(const QString& name);

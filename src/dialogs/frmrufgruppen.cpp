@@ -60,19 +60,19 @@ QListWidget* AddList(QWidget* parent, const QString& name, int left, int top, in
     return list;
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return TrimBlanksAndTabs(a).compare(TrimBlanksAndTabs(b), Qt::CaseInsensitive) == 0;
-}
-
+// Members and group names compare as the settings file keeps them: blanks and tabs around them
+// do not count.
 bool HoldsName(const QStringList& names, const QString& name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const QString& n) { return SameName(n, name); });
+    return FindName(names, name, {.Trimmed = true}) >= 0;
 }
 
-// A group of that name among `groups`, blanks around either name not counted.
+// A group of that name among `groups`.
 bool NameTaken(const QList<RecipientGroup>& groups, const QString& name) {
-    return std::any_of(groups.begin(), groups.end(),
-                       [&](const RecipientGroup& g) { return SameName(g.Name, name); });
+    QStringList names;
+    for (const RecipientGroup& g : groups) {
+        names << g.Name;
+    }
+    return HoldsName(names, name);
 }
 
 // The groups as the file will hold them: the names without the blanks the file drops anyway.
@@ -233,7 +233,7 @@ void FrmRufgruppen::MemberToggled(QListWidgetItem* item) {
             members.append(name);
         }
     } else {
-        members.removeIf([&](const QString& m) { return SameName(m, name); });
+        members.removeIf([&](const QString& m) { return HoldsName({m}, name); });
     }
 }
 

@@ -15,11 +15,7 @@ CommandLinePage Refused(const QString& message) {
     return CommandLinePage{std::nullopt, std::nullopt, message};
 }
 
-// A page needs a number to dial, whichever form named it.
 CommandLinePage Page(PageRequest request) {
-    if (request.Number.isEmpty()) {
-        return Refused(NoRecipientChosenText);
-    }
     return CommandLinePage{std::move(request), std::nullopt, QString()};
 }
 
@@ -36,14 +32,12 @@ CommandLinePage DirectForm(const QString& arguments) {
     if (CheckMessageCharacters(message) != 0) {
         return Refused(QStringLiteral("Die Message enthält ungültige Zeichen!"));
     }
-    // A monitoring system fills the number from a contact's field, which may be empty or hold
-    // a number of another length: nothing of that may go out as a page.
-    if (!IsDirectFormNumber(arguments.mid(r + 2))) {
+    const PagerNumber number = CheckPagerNumber(arguments.mid(r + 2), NumberSource::DirectForm);
+    if (number.Fault != NumberFault::None) {
         return Refused(
             QStringLiteral("Die Rufnummer nach \"R:\" muß aus genau 7 Ziffern bestehen!"));
     }
-    const QString number = arguments.mid(r + 2, MaxNumberLength);
-    return Page(PageRequest{number, message, true, QString()});
+    return Page(PageRequest{number.Dialled, message, true, QString()});
 }
 
 // One option: its name and whether it may carry a value as "--name=value". An option with a
@@ -107,19 +101,23 @@ CommandLinePage NameForm(const QString& arguments, const QString& bookPath,
         names << e.Name;
     }
     // A recipient of exactly that name comes first, then a group of it, then part of a name.
-    const int found = FindRecipientForNameForm(names, name);
-    const bool exactRecipient = found >= 0 && names[found].compare(name, Qt::CaseInsensitive) == 0;
-    if (!exactRecipient && !iniPath.isEmpty()) {
+    const int whole = FindName(names, name);
+    if (whole < 0 && !iniPath.isEmpty()) {
         const QList<RecipientGroup> groups = LoadGroups(iniPath);
         if (const int group = FindGroup(groups, name); group >= 0) {
             return CommandLinePage{std::nullopt, groups[group], QString()};
         }
     }
+    const int found = whole >= 0 ? whole : FindName(names, name, {.OrPartOfName = true});
     if (found < 0) {
         return Refused(QStringLiteral("Kein Empfänger mit dem Namen %1 gefunden!").arg(name));
     }
     const RecipientRecord record = ReadRecipient(bookPath, entries[found].Slot);
-    return Page(PageRequest{record.Number, TrimBlanks(record.Message), false, names[found]});
+    const PagerNumber number = CheckPagerNumber(record.Number, NumberSource::SinglePage);
+    if (number.Fault != NumberFault::None) {
+        return Refused(NoRecipientChosenText);
+    }
+    return Page(PageRequest{number.Dialled, TrimBlanks(record.Message), false, names[found]});
 }
 
 }  // namespace

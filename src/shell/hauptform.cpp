@@ -358,16 +358,17 @@ void Hauptform::Send() {
         SendToGroup(group);
         return;
     }
-    if (numberBox_->text().isEmpty()) {
+    const PagerNumber number = CheckPagerNumber(numberBox_->text(), NumberSource::SinglePage);
+    if (number.Fault != NumberFault::None) {
         ShowMessage(state_, this, NoRecipientChosenText, MsgIcon::Stop);
         return;
     }
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
-        FrmSenden sending(state_,
-                          PageRequest{numberBox_->text(), messageBox_->text(), false,
-                                      recipientList_->currentText()},
-                          this);
+        FrmSenden sending(
+            state_,
+            PageRequest{number.Dialled, messageBox_->text(), false, recipientList_->currentText()},
+            this);
         sending.exec();
     }
     if (!isVisible()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/inputrules.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
 #include "platform/text.h"
@@ -36,19 +37,20 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
                                  const std::optional<QString>& message) {
     QList<RecipientEntry> entries = ListRecipients(bookPath);
     SortRecipients(entries);
+    QStringList names;
+    for (const RecipientEntry& e : entries) {
+        names << e.Name;
+    }
     QList<PlannedCall> calls;
     for (const QString& member : group.Members) {
         PlannedCall call{member, std::nullopt};
-        const auto found = std::find_if(entries.cbegin(), entries.cend(), [&](const auto& e) {
-            return TrimBlanks(e.Name).compare(member, Qt::CaseInsensitive) == 0;
-        });
-        if (found != entries.cend()) {
-            const RecipientRecord record = ReadRecipient(bookPath, found->Slot);
+        if (const int found = FindName(names, member, {.Trimmed = true}); found >= 0) {
+            const RecipientRecord record = ReadRecipient(bookPath, entries[found].Slot);
             PageRequest page;
-            page.Number = TrimBlanks(record.Number);
+            page.Number = CheckPagerNumber(record.Number, NumberSource::GroupMember).Dialled;
             page.Message = message ? *message : TrimBlanks(record.Message);
-            page.RecipientName = found->Name;
-            call.Label = found->Name;
+            page.RecipientName = names[found];
+            call.Label = names[found];
             call.Request = page;
         }
         calls.append(call);
