@@ -19,6 +19,7 @@
 #include "common/elements.h"
 #include "common/elementtable.h"
 #include "common/helpcontext.h"
+#include "common/inputchecks.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int MaxNameLength = 20;
 
-const QString NoSpecialCharacters = QStringLiteral("Geben Sie den Namen ohne Sonderzeichen ein!");
 const QString NotSaved = QStringLiteral("Das Empfängerbuch konnte nicht gespeichert werden!");
 
 // Sends the user back to a field that failed a check, its text selected for retyping (the focus
@@ -172,7 +172,7 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     ApplyTypingRule(nameBox_, {[](const QString& text) { return !text.contains(u','); },
                                {},
                                false,
-                               [this] { ShowMessage(state_, this, NoSpecialCharacters); }});
+                               [this] { ShowMessage(state_, this, NoSpecialCharactersText); }});
     ApplyTypingRule(
         messageBox_,
         {MessageTextPasses,
@@ -283,45 +283,17 @@ void FrmEmpfaenger::New() {
 
 // The checks stop at the first failure and leave the user's input for correcting it.
 bool FrmEmpfaenger::FieldsPass() {
-    const QString name = nameBox_->text();
-    const QString number = numberBox_->text();
-    if (name.isEmpty()) {
-        ShowMessage(state_, this, QStringLiteral("Geben Sie einen beliebigen Namen ein"));
-        FocusField(nameBox_);
-        return false;
+    const auto problem = CheckBookEntry(nameBox_->text(), numberBox_->text());
+    if (!problem) {
+        return true;
     }
-    // The book takes a name holding the free-slot marker for a deleted entry: the recipient would
-    // vanish from the list and be overwritten by the next addition.
-    if (name.contains(FreeSlotMarker)) {
-        ShowMessage(state_, this, NoSpecialCharacters);
-        FocusField(nameBox_);
-        return false;
+    ShowMessage(state_, this, problem->Message);
+    QLineEdit* box = problem->Where == BookField::Name ? nameBox_ : numberBox_;
+    if (problem->ClearField) {
+        box->clear();
     }
-    // The command line's name form cannot reach such a name: "/#..." is its direct form, so a
-    // launcher for it would page nobody.
-    if (!NameFormCanReach(name)) {
-        ShowMessage(state_, this, QStringLiteral("Geben Sie den Namen ohne # am Anfang ein!"));
-        FocusField(nameBox_);
-        return false;
-    }
-    if (number.isEmpty()) {
-        ShowMessage(state_, this, QStringLiteral("Geben Sie zum Namen eine Rufnummer ein"));
-        FocusField(numberBox_);
-        return false;
-    }
-    if (number.size() < MaxNumberLength) {
-        ShowMessage(state_, this, QStringLiteral("Sie müssen 7 Ziffern eingeben"));
-        FocusField(numberBox_);
-        return false;
-    }
-    // Seven decimal digits: a sign, a separator or a blank would be dialled as they stand.
-    if (!IsDecimalNumber(number)) {
-        ShowMessage(state_, this, QStringLiteral("Bitte nur Zahlen eingeben"));
-        numberBox_->clear();
-        FocusField(numberBox_);
-        return false;
-    }
-    return true;
+    FocusField(box);
+    return false;
 }
 
 void FrmEmpfaenger::SaveChange() {

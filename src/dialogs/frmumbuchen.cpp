@@ -10,6 +10,7 @@
 
 #include "common/elements.h"
 #include "common/helpcontext.h"
+#include "common/inputchecks.h"
 #include "common/inputrules.h"
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
@@ -79,9 +80,9 @@ FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent)
     ownNumberBox_ = addRow(new QLineEdit, QStringLiteral("txtSCALLNummer"),
                            QStringLiteral("E&mpfängernr."), 330, MaxNumberLength);
     passwordBox_ = addRow(new PasswordEdit, QStringLiteral("txtLegitimation"),
-                          QStringLiteral("Empfänger&ID"), 780, 4);
-    postalCodeBox_ =
-        addRow(new QLineEdit, QStringLiteral("txtPLZ"), QStringLiteral("neue &PLZ"), 1230, 5);
+                          QStringLiteral("Empfänger&ID"), 780, PasswordLength);
+    postalCodeBox_ = addRow(new QLineEdit, QStringLiteral("txtPLZ"), QStringLiteral("neue &PLZ"),
+                            1230, PostalCodeLength);
 
     passwordBox_->setEchoMode(QLineEdit::Password);
     auto* passwordStyle = new PasswordStyle;
@@ -121,39 +122,24 @@ bool FrmUmbuchen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool FrmUmbuchen::InputsAreValid() {
-    // Emptiness and length count the text as typed, blanks included. "A number" means plain
-    // decimal digits (IsDecimalNumber): no sign, separator or blank, so that nothing but digits
-    // is ever dialled as touch tones.
-    const QString number = ownNumberBox_->text();
-    const QString password = passwordBox_->text();
-    const QString postalCode = postalCodeBox_->text();
-    struct Check {
-        bool fails;
-        const char* message;
-        QLineEdit* focus;
-    };
-    const Check checks[] = {
-        {number.isEmpty(), "Bevor sie umbuchen geben Sie bitte Ihre SCALL-Nummer an!",
-         ownNumberBox_},
-        {number.size() < MaxNumberLength, "Die Empfängernummer ist nicht vollständig!",
-         ownNumberBox_},
-        {!IsDecimalNumber(number), "Ihre SCALLNummer enthält ungültige Zeichen!", ownNumberBox_},
-        {password.isEmpty(), "Geben Sie zum Umbuchen bitte Ihr Empfänger-Paßwort an!",
-         passwordBox_},
-        {password.size() < 4, "Das Paßwort ist nicht vollständig!", passwordBox_},
-        {postalCode.isEmpty(), "Zum Umbuchen geben Sie bitte eine neue Postleitzahl an!",
-         postalCodeBox_},
-        {postalCode.size() < 5, "Die Postleitzahl ist nicht vollständig!", postalCodeBox_},
-        {!IsDecimalNumber(postalCode), "Die Postleitzahl ist nicht vollständig!", postalCodeBox_},
-    };
-    for (const Check& check : checks) {
-        if (check.fails) {
-            ShowMessage(state_, this, QString::fromUtf8(check.message), MsgIcon::Stop);
-            check.focus->setFocus();
-            return false;
-        }
+    const auto problem =
+        CheckReRegistration(ownNumberBox_->text(), passwordBox_->text(), postalCodeBox_->text());
+    if (!problem) {
+        return true;
     }
-    return true;
+    ShowMessage(state_, this, problem->Message, MsgIcon::Stop);
+    switch (problem->Where) {
+        case ReRegistrationField::OwnNumber:
+            ownNumberBox_->setFocus();
+            break;
+        case ReRegistrationField::Password:
+            passwordBox_->setFocus();
+            break;
+        case ReRegistrationField::PostalCode:
+            postalCodeBox_->setFocus();
+            break;
+    }
+    return false;
 }
 
 void FrmUmbuchen::ReRegister() {

@@ -1,16 +1,12 @@
 #include "shell/hauptform.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
@@ -35,6 +31,7 @@
 #include "dialogs/frmumbuchen.h"
 #include "platform/launcherstore.h"
 #include "platform/text.h"
+#include "shell/groupreport.h"
 #include "shell/program.h"
 #include "storage/groups.h"
 #include "storage/recipients.h"
@@ -42,15 +39,6 @@
 #include "transmission/frmsenden.h"
 
 namespace rufblitz {
-
-// One item of a menu; a separator has no caption.
-struct MenuItem {
-    const char* name;
-    const char* caption;
-    HelpContextId help;
-    int shortcut;  // a Qt::Key, 0 for none
-    void (Hauptform::*command)();
-};
 
 namespace {
 
@@ -97,24 +85,6 @@ void FitLabel(QLabel* label, int maxWidthTwips) {
     label->resize(width, height);
 }
 
-constexpr MenuItem OptionsMenu[] = {
-    {"mnuOptionenModem", "&Grundeinstellungen...", HelpSettings, 0, &Hauptform::OpenSettings},
-    {"mnuOptionenEmpfänger", "&Empfänger...", HelpRecipients, 0, &Hauptform::OpenRecipientBook},
-    {"mnuOptionenGruppen", "G&ruppen...", HelpGroups, 0, &Hauptform::OpenGroups},
-    {"mnuTrennen", nullptr, HelpNone, 0, nullptr},
-    {"mnuOptionenIcon", "&Icon ablegen...", HelpIcon, Qt::Key_F8, &Hauptform::PlaceIcon},
-    {"mnuTrennen2", nullptr, HelpNone, 0, nullptr},
-    {"mnuOptionenUmbuchen", "Empfänger &umbuchen...", HelpReRegistration, Qt::Key_F11,
-     &Hauptform::OpenReRegistration},
-};
-
-constexpr MenuItem HelpMenu[] = {
-    {"mnuHilfeSuchen", "&Suchen", HelpNone, 0, &Hauptform::OpenHelpSearch},
-    {"mnuHilfeInhalt", "&Inhalt", HelpNone, 0, &Hauptform::OpenHelpContents},
-    {"mnuHilfeTrennung", nullptr, HelpNone, 0, nullptr},
-    {"mnuHilfeÜber", "&Über", HelpAbout, 0, &Hauptform::OpenAbout},
-};
-
 }  // namespace
 
 Hauptform::Hauptform(ProgramState& state, QWidget* parent)
@@ -128,25 +98,6 @@ Hauptform::Hauptform(ProgramState& state, QWidget* parent)
     BuildWindow();
     BuildMenus();
     state_.Main = this;
-}
-
-template <std::size_t N>
-void Hauptform::AddItems(QMenu* menu, const MenuItem (&items)[N]) {
-    for (const MenuItem& item : items) {
-        QAction* action = item.caption == nullptr
-                              ? menu->addSeparator()
-                              : menu->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QString::fromUtf8(item.name));
-        if (item.caption == nullptr) {
-            continue;
-        }
-        action->setShortcut(item.shortcut != 0 ? QKeySequence(item.shortcut) : QKeySequence());
-        action->setShortcutContext(Qt::WindowShortcut);
-        if (item.help != HelpNone) {
-            SetHelpContext(action, item.help);
-        }
-        connect(action, &QAction::triggered, this, item.command);
-    }
 }
 
 void Hauptform::OpenHelpSearch() {
@@ -189,10 +140,10 @@ void Hauptform::BuildWindow() {
     FitLabel(elements.Get<QLabel>("Bezeichnung1_4"), 3255);
     FitLabel(elements.Get<QLabel>("Bezeichnung1_3"), 1020);
     FitLabel(elements.Get<QLabel>("lblNachricht"), 2175);
-    auto* lbl1 = elements.Get<QLabel>("lbl1");
-    lbl1->setWordWrap(true);
-    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FitLabel(lbl1, 1695);
+    auto* lengthNote = elements.Get<QLabel>("lbl1");
+    lengthNote->setWordWrap(true);
+    lengthNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FitLabel(lengthNote, 1695);
     elements.Get<QLabel>("Bezeichnung1_4")->setBuddy(recipientList_);
     elements.Get<QLabel>("lblNachricht")->setBuddy(messageBox_);
 
@@ -226,40 +177,45 @@ void Hauptform::BuildWindow() {
 }
 
 void Hauptform::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuBar"));
-    // The design depends on the bar inside the window, with "?" at its right end.
-    bar->setNativeMenuBar(false);
-
-    QAction* beenden = bar->addAction(QStringLiteral("&Ende"));
-    beenden->setObjectName(QStringLiteral("beenden"));
-    SetHelpContext(beenden, HelpOverview);
-    connect(beenden, &QAction::triggered, this, &Hauptform::Exit);
-
     editMenu_ = new rufblitz::EditMenu(state_, this, recipientList_);
-    bar->addMenu(editMenu_->Menu());
     editMenu_->TakeShortcutsFrom(numberBox_);
     editMenu_->TakeShortcutsFrom(messageBox_);
     connect(editMenu_, &EditMenu::LogRequested, this, &Hauptform::OpenLogViewer);
-
-    QMenu* optionen = bar->addMenu(QStringLiteral("&Optionen"));
-    optionen->setObjectName(QStringLiteral("mnuOptionen"));
-    optionen->menuAction()->setObjectName(QStringLiteral("mnuOptionen"));
-    SetHelpContext(optionen->menuAction(), HelpOverview);
-    AddItems(optionen, OptionsMenu);
-
-    // "?" stands apart at the right end of the bar: a bar of its own in the corner.
-    auto* corner = new QMenuBar(bar);
-    corner->setObjectName(QStringLiteral("MenuBarRechts"));
-    corner->setNativeMenuBar(false);
-    helpMenu_ = corner->addMenu(QStringLiteral("&?"));
-    helpMenu_->setObjectName(QStringLiteral("mnuHilfe"));
-    helpMenu_->menuAction()->setObjectName(QStringLiteral("mnuHilfe"));
-    AddItems(helpMenu_, HelpMenu);
-    bar->setCornerWidget(corner, Qt::TopRightCorner);
-
+    BuildMainMenu(menuBar(), editMenu_->Menu(), [this](MenuCommand command) { Run(command); });
     // Fixed single border: the client area in twips plus the menu bar.
     setFixedSize(sizeHint());
+}
+
+void Hauptform::Run(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::Exit:
+            Exit();
+            break;
+        case MenuCommand::Settings:
+            OpenSettings();
+            break;
+        case MenuCommand::RecipientBook:
+            OpenRecipientBook();
+            break;
+        case MenuCommand::Groups:
+            OpenGroups();
+            break;
+        case MenuCommand::PlaceIcon:
+            PlaceIcon();
+            break;
+        case MenuCommand::ReRegistration:
+            OpenReRegistration();
+            break;
+        case MenuCommand::HelpSearch:
+            OpenHelpSearch();
+            break;
+        case MenuCommand::HelpContents:
+            OpenHelpContents();
+            break;
+        case MenuCommand::About:
+            OpenAbout();
+            break;
+    }
 }
 
 void Hauptform::Load() {
@@ -281,7 +237,7 @@ void Hauptform::Load() {
     if (longBook) {
         ShowNormalPointer();
     }
-    outcomePending_ = false;
+    statusRule_.ForgetOutcome();
     setWindowTitle(ProductAndVersion());
     recipientList_->setFocus(Qt::OtherFocusReason);
     // The window may become active only later; the list's status text is shown now.
@@ -311,7 +267,7 @@ void Hauptform::MoveFocusOn(int elements) {
 }
 
 void Hauptform::TransmissionWindowClosed() {
-    outcomePending_ = true;
+    statusRule_.CallEnded();
 }
 void Hauptform::SetStatusText(const QString& text) {
     ShowStatusText(statusLine_, text);
@@ -374,20 +330,15 @@ void Hauptform::Send() {
     if (!isVisible()) {
         return;
     }
-    // The focus goes back where it was, and the line shows what that element shows when it gets
-    // the focus: the list and the message box their texts, the send button the outcome. On an
-    // element without a text of its own the outcome too, so that the line never keeps what an
-    // earlier call left there (a group's summary, an older outcome).
+    // The focus goes back where it was.
     activateWindow();
     const bool backHere = hadFocus != nullptr && hadFocus->window() == this;
     if (backHere && !hadFocus->hasFocus()) {
         hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-    if (backHere && (hadFocus == recipientList_ || hadFocus == messageBox_)) {
-        SetStatusText(Tag(hadFocus));
-    } else {
-        SetStatusText(state_.OutcomeText());
-    }
+    SetStatusText(StatusLineRule::AfterCall(
+        backHere ? StatusElement(hadFocus) : StatusLineRule::Element::Other,
+        backHere ? Tag(hadFocus) : QString(), state_.OutcomeText()));
 }
 
 void Hauptform::SendToGroup(const QString& groupName) {
@@ -409,23 +360,11 @@ void Hauptform::SendToGroup(const QString& groupName) {
     if (!isVisible()) {
         return;
     }
-    // One box tells how each member fared; the status line sums it up.
-    QStringList lines;
-    int accepted = 0;
-    for (const PlannedOutcome& outcome : outcomes) {
-        lines << outcome.Line();
-        accepted += outcome.Accepted() ? 1 : 0;
-    }
-    // The status line is narrow and the name box above says which group it was.
-    const QString count =
-        QStringLiteral("%1 von %2 Rufen angenommen").arg(accepted).arg(outcomes.size());
-    ShowMessage(
-        state_, this,
-        QStringLiteral("Gruppe %1: %2\n\n%3").arg(groupName, count, lines.join(QLatin1Char('\n'))),
-        accepted == outcomes.size() ? MsgIcon::None : MsgIcon::Stop);
+    const GroupReport report = ReportGroupCalls(groupName, outcomes);
+    ShowMessage(state_, this, report.Text, report.AllAccepted ? MsgIcon::None : MsgIcon::Stop);
     activateWindow();
-    SetStatusText(count);
-    outcomePending_ = false;
+    SetStatusText(report.Summary);
+    statusRule_.ForgetOutcome();
 }
 
 bool Hauptform::ConfirmExit() {
@@ -536,43 +475,37 @@ void Hauptform::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void Hauptform::OnFocusIn(QWidget* element, Qt::FocusReason reason) {
-    if (reason == Qt::PopupFocusReason) {
-        return;  // a menu closed: nothing moved
+StatusLineRule::Element Hauptform::StatusElement(const QWidget* element) const {
+    if (element == recipientList_) {
+        return StatusLineRule::Element::RecipientList;
     }
-    if (reason == Qt::ActiveWindowFocusReason) {
-        // Back from another window: the status line keeps what it shows (a dialog may have put
-        // its outcome there), except that a finished transmission shows its outcome.
-        if (element == sendButton_ && outcomePending_) {
-            SetStatusText(state_.OutcomeText());
-        }
-        return;
+    if (element == messageBox_) {
+        return StatusLineRule::Element::MessageBox;
     }
     if (element == sendButton_) {
-        SetStatusText(outcomePending_ ? state_.OutcomeText() : Tag(sendButton_));
-    } else {
-        SetStatusText(Tag(element));
-        if (element == messageBox_) {
-            SelectAllText();
-        }
+        return StatusLineRule::Element::SendButton;
     }
-}
-
-void Hauptform::OnFocusOut(QWidget* element, Qt::FocusReason reason) {
-    if (element == sendButton_ && reason != Qt::PopupFocusReason &&
-        reason != Qt::ActiveWindowFocusReason) {
-        outcomePending_ = false;
-    }
+    return StatusLineRule::Element::Other;
 }
 
 bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
     auto* element = qobject_cast<QWidget*>(watched);
     switch (event->type()) {
-        case QEvent::FocusIn:
-            OnFocusIn(element, static_cast<QFocusEvent*>(event)->reason());
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (const std::optional<QString> text = statusRule_.FocusIn(
+                    StatusElement(element), reason, Tag(element), state_.OutcomeText())) {
+                SetStatusText(*text);
+            }
+            if (element == messageBox_ && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason) {
+                SelectAllText();
+            }
             break;
+        }
         case QEvent::FocusOut:
-            OnFocusOut(element, static_cast<QFocusEvent*>(event)->reason());
+            statusRule_.FocusOut(StatusElement(element),
+                                 static_cast<QFocusEvent*>(event)->reason());
             break;
         case QEvent::MouseButtonRelease:
             if (watched == messageBox_ &&

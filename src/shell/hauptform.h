@@ -5,19 +5,16 @@
 #include <QString>
 
 #include "common/mainwindowlink.h"
+#include "shell/mainmenu.h"
+#include "shell/statusline.h"
 
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QMenuBar;
 class QPushButton;
 
 namespace rufblitz {
 
 struct ProgramState;
-struct MenuItem;
 class FrmLogDat;
 
 // The main window: choose a recipient, edit number and message, send, and reach every other
@@ -41,8 +38,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     rufblitz::EditMenu& EditMenu() override { return *editMenu_; }
 
     // A transmission has ended and its outcome waits to be shown when the send button next gets
-    // the focus (the old marker's state "frmSenden"; otherwise "Hauptform").
-    bool OutcomePending() const { return outcomePending_; }
+    // the focus.
+    bool OutcomePending() const { return statusRule_.OutcomePending(); }
 
     // The group chosen in cboName, or "" when a recipient or nothing is chosen.
     QString ChosenGroup() const;
@@ -76,24 +73,21 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
   private:
     void BuildWindow();
     void BuildMenus();
-    template <std::size_t N>
-    void AddItems(QMenu* menu, const MenuItem (&items)[N]);
+    void Run(MenuCommand command);
     bool ConfirmExit();
     // Pages every member of the group with the typed message, then tells how each call ended.
     void SendToGroup(const QString& groupName);
-    void OnFocusIn(QWidget* element, Qt::FocusReason reason);
-    void OnFocusOut(QWidget* element, Qt::FocusReason reason);
+    StatusLineRule::Element StatusElement(const QWidget* element) const;
 
     ProgramState& state_;
     rufblitz::EditMenu* editMenu_ = nullptr;
-    QComboBox* recipientList_ = nullptr;  // the recipient list
-    QLineEdit* numberBox_ = nullptr;      // the pager number
-    QLineEdit* messageBox_ = nullptr;     // the message
-    QPushButton* sendButton_ = nullptr;   // "Ruf &senden"
-    QLineEdit* statusLine_ = nullptr;     // the status line
-    QMenu* helpMenu_ = nullptr;           // mnuHilfe
+    QComboBox* recipientList_ = nullptr;  // cboName
+    QLineEdit* numberBox_ = nullptr;      // txtEmpfängernummer
+    QLineEdit* messageBox_ = nullptr;     // txtNachricht
+    QPushButton* sendButton_ = nullptr;   // cmdSenden
+    QLineEdit* statusLine_ = nullptr;     // txtStatus
     QPointer<FrmLogDat> logViewer_;
-    bool outcomePending_ = false;
+    StatusLineRule statusRule_;
     bool closing_ = false;
     bool exitConfirmed_ = false;  // "&Ende" asked already
 };

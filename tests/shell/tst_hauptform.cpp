@@ -26,8 +26,10 @@
 #include "common/twips.h"
 #include "platform/help.h"
 #include "platform/paths.h"
+#include "shell/groupreport.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
+#include "shell/statusline.h"
 #include "shell/windows.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
@@ -174,6 +176,7 @@ class TestStart : public QObject {
         QCOMPARE(f.help.calls, QStringList{"file:" + HelpFilePath(f.dir.Path())});
     }
 
+    // What a user meets in the menus: captions, shortcuts and help topics, in their order.
     void menusCarryNamesCaptionsAndShortcuts_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
@@ -181,43 +184,46 @@ class TestStart : public QObject {
         QTest::addColumn<int>("help");
         QTest::newRow("Ende") << "beenden"
                               << "&Ende"
-                              << "" << 1;
+                              << "" << int(HelpOverview);
         QTest::newRow("Ausschneiden") << "mnuBearbeitenAusschneiden"
                                       << "&Ausschneiden"
-                                      << "Ctrl+X" << 1010;
+                                      << "Ctrl+X" << int(HelpEditMenu);
         QTest::newRow("Kopieren") << "mnuBearbeitenKopieren"
                                   << "&Kopieren"
-                                  << "Ctrl+C" << 1010;
+                                  << "Ctrl+C" << int(HelpEditMenu);
         QTest::newRow("Einfügen") << "mnuBearbeitenEinfügen"
                                   << "&Einfügen"
-                                  << "Ctrl+V" << 1010;
+                                  << "Ctrl+V" << int(HelpEditMenu);
         QTest::newRow("Logdatei") << "mnuBearbeitenLogdatei"
                                   << "&Logdatei"
-                                  << "F9" << 1007;
+                                  << "F9" << int(HelpLog);
+        QTest::newRow("Optionen") << "mnuOptionen"
+                                  << "&Optionen"
+                                  << "" << int(HelpOverview);
         QTest::newRow("Grundeinstellungen") << "mnuOptionenModem"
                                             << "&Grundeinstellungen..."
-                                            << "" << 1008;
+                                            << "" << int(HelpSettings);
         QTest::newRow("Empfänger") << "mnuOptionenEmpfänger"
                                    << "&Empfänger..."
-                                   << "" << 1000;
+                                   << "" << int(HelpRecipients);
         QTest::newRow("Gruppen") << "mnuOptionenGruppen"
                                  << "G&ruppen..."
-                                 << "" << 1024;
+                                 << "" << int(HelpGroups);
         QTest::newRow("Icon") << "mnuOptionenIcon"
                               << "&Icon ablegen..."
-                              << "F8" << 1003;
+                              << "F8" << int(HelpIcon);
         QTest::newRow("Umbuchen") << "mnuOptionenUmbuchen"
                                   << "Empfänger &umbuchen..."
-                                  << "F11" << 1015;
+                                  << "F11" << int(HelpReRegistration);
         QTest::newRow("Suchen") << "mnuHilfeSuchen"
                                 << "&Suchen"
-                                << "" << 0;
+                                << "" << int(HelpNone);
         QTest::newRow("Inhalt") << "mnuHilfeInhalt"
                                 << "&Inhalt"
-                                << "" << 0;
+                                << "" << int(HelpNone);
         QTest::newRow("Über") << "mnuHilfeÜber"
                               << "&Über"
-                              << "" << 1004;
+                              << "" << int(HelpAbout);
     }
     void menusCarryNamesCaptionsAndShortcuts() {
         QFETCH(QString, name);
@@ -229,7 +235,7 @@ class TestStart : public QObject {
         QVERIFY2(action != nullptr, qPrintable(name));
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut().toString(), shortcut);
-        QCOMPARE(HelpContext(action), help);
+        QCOMPARE(int(HelpContext(action)), help);
     }
 
     void menuBarOrderWithHelpAtTheRightEnd() {
@@ -248,18 +254,17 @@ class TestStart : public QObject {
         QCOMPARE(corner->actions(), QList<QAction*>{help->menuAction()});
         QCOMPARE(help->title(), QStringLiteral("&?"));
         QVERIFY(corner->geometry().right() > bar->actionGeometry(bar->actions().last()).right());
-        QStringList items;
-        for (QAction* a : help->actions()) {
-            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        }
-        QCOMPARE(items, (QStringList{"&Suchen", "&Inhalt", "-", "&Über"}));
-        QStringList options;
-        for (QAction* a : f.main->findChild<QMenu*>("mnuOptionen")->actions()) {
-            options << a->objectName();
-        }
-        QCOMPARE(options, (QStringList{"mnuOptionenModem", "mnuOptionenEmpfänger",
-                                       "mnuOptionenGruppen", "mnuTrennen", "mnuOptionenIcon",
-                                       "mnuTrennen2", "mnuOptionenUmbuchen"}));
+        const auto items = [](QMenu* menu) {
+            QStringList shown;
+            for (QAction* a : menu->actions()) {
+                shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            }
+            return shown;
+        };
+        QCOMPARE(items(help), (QStringList{"&Suchen", "&Inhalt", "-", "&Über"}));
+        QCOMPARE(items(f.main->findChild<QMenu*>("mnuOptionen")),
+                 (QStringList{"&Grundeinstellungen...", "&Empfänger...", "G&ruppen...", "-",
+                              "&Icon ablegen...", "-", "Empfänger &umbuchen..."}));
     }
 
     void accessKeysOfTheLabels() {
@@ -427,6 +432,91 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), "2 von 3 Rufen angenommen");
         QVERIFY(f.Status()->fontMetrics().horizontalAdvance(f.Status()->text()) + 4 <=
                 f.Status()->width());
+    }
+
+    // The box and the status line after a group, from the members' outcomes.
+    void groupReport_data() {
+        QTest::addColumn<QList<PlannedOutcome>>("outcomes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("allAccepted");
+        using Kind = PlannedOutcome::Kind;
+        const PlannedOutcome meier{"Meier", Kind::Called, CallOutcome::Accepted, 1};
+        const PlannedOutcome busy{"Müller", Kind::Called, CallOutcome::Busy, 3};
+        const PlannedOutcome gone{"Huber", Kind::NotInBook};
+        const PlannedOutcome refused{"Anna", Kind::Refused};
+        const PlannedOutcome later{"Bert", Kind::NotCalled};
+        QTest::newRow("all accepted")
+            << QList<PlannedOutcome>{meier, meier}
+            << "Gruppe Team: 2 von 2 Rufen angenommen\n\nMeier: " + Accepted +
+                   "\nMeier: " + Accepted
+            << "2 von 2 Rufen angenommen" << true;
+        QTest::newRow("each kind")
+            << QList<PlannedOutcome>{meier, busy, gone, refused, later}
+            << "Gruppe Team: 1 von 5 Rufen angenommen\n\nMeier: " + Accepted +
+                   "\nMüller: Gegenstelle war besetzt!"
+                   "\nHuber: nicht im Empfängerbuch, nicht gesendet"
+                   "\nAnna: nicht gesendet"
+                   "\nBert: nicht gesendet (abgebrochen)"
+            << "1 von 5 Rufen angenommen" << false;
+        QTest::newRow("none accepted") << QList<PlannedOutcome>{busy}
+                                       << "Gruppe Team: 0 von 1 Rufen angenommen\n\nMüller: "
+                                          "Gegenstelle war besetzt!"
+                                       << "0 von 1 Rufen angenommen" << false;
+    }
+    void groupReport() {
+        QFETCH(QList<PlannedOutcome>, outcomes);
+        QFETCH(QString, text);
+        QFETCH(QString, summary);
+        QFETCH(bool, allAccepted);
+        const GroupReport report = ReportGroupCalls("Team", outcomes);
+        QCOMPARE(report.Text, text);
+        QCOMPARE(report.Summary, summary);
+        QCOMPARE(report.AllAccepted, allAccepted);
+    }
+
+    // What the status line shows as the focus moves, with and without an outcome waiting.
+    void statusLineRule_data() {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QString>("shown");      // "-" keeps what the line shows
+        QTest::addColumn<bool>("pendingAfter");  // once the focus moved on for the same reason
+        using E = StatusLineRule::Element;
+        const int list = int(E::RecipientList);
+        const int send = int(E::SendButton);
+        QTest::newRow("tab to the list")
+            << list << int(Qt::TabFocusReason) << false << "tag" << false;
+        QTest::newRow("tab to the list, outcome waiting")
+            << list << int(Qt::TabFocusReason) << true << "tag" << true;
+        QTest::newRow("tab to the button")
+            << send << int(Qt::TabFocusReason) << false << "tag" << false;
+        QTest::newRow("tab to the button, outcome waiting")
+            << send << int(Qt::TabFocusReason) << true << "outcome" << false;
+        QTest::newRow("a menu closed") << send << int(Qt::PopupFocusReason) << true << "-" << true;
+        QTest::newRow("back from a dialog to the list")
+            << list << int(Qt::ActiveWindowFocusReason) << true << "-" << true;
+        QTest::newRow("back from a window to the button, outcome waiting")
+            << send << int(Qt::ActiveWindowFocusReason) << true << "outcome" << true;
+        QTest::newRow("back from a window to the button")
+            << send << int(Qt::ActiveWindowFocusReason) << false << "-" << false;
+    }
+    void statusLineRule() {
+        QFETCH(int, element);
+        QFETCH(int, reason);
+        QFETCH(bool, pending);
+        QFETCH(QString, shown);
+        QFETCH(bool, pendingAfter);
+        StatusLineRule rule;
+        if (pending) {
+            rule.CallEnded();
+        }
+        const auto e = StatusLineRule::Element(element);
+        const auto r = Qt::FocusReason(reason);
+        QCOMPARE(rule.FocusIn(e, r, "tag", "outcome").value_or("-"), shown);
+        QCOMPARE(rule.OutcomePending(), pending);
+        rule.FocusOut(e, r);
+        QCOMPARE(rule.OutcomePending(), pendingAfter);
     }
 
     void statusLineAndMarkerAroundACall() {
