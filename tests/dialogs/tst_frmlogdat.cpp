@@ -16,7 +16,7 @@
 #include "common/helpcontext.h"
 #include "common/programstate.h"
 #include "common/twips.h"
-#include "dialogs/frmlogdatei.h"
+#include "dialogs/frmlogdat.h"
 #include "dialogs/frmmodemdialog.h"
 #include "platform/help.h"
 #include "storage/log.h"
@@ -506,4 +506,4 @@ void TestFrmLogDat::modemDialogue_buttonOpensTheLastCallsTrace() {
 }
 
 QTEST_MAIN(TestFrmLogDat)
-#include "tst_frmlogdatei.moc"
+#include "tst_frmlogdat.moc"

@@ -1,4 +1,4 @@
-#include "dialogs/frmlogdatei.h"
+#include "dialogs/frmlogdat.h"
 
 #include <QAction>
 #include <QApplication>
@@ -360,4 +360,4 @@ bool FrmLogDat::eventFilter(QObject* watched, QEvent* event) {
 }  // namespace rufblitz
 
 // In this object rather than in one with every class's: what links a part gets only that part.
-#include "moc_frmlogdatei.cpp"
+#include "moc_frmlogdat.cpp"

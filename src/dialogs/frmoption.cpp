@@ -1,4 +1,4 @@
-#include "dialogs/frmoptionen.h"
+#include "dialogs/frmoption.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -407,4 +407,4 @@ void FrmOption::TestModem() {
 }  // namespace rufblitz
 
 // In this object rather than in one with every class's: what links a part gets only that part.
-#include "moc_frmoptionen.cpp"
+#include "moc_frmoption.cpp"

@@ -25,7 +25,7 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "dialogs/frmmodemtest.h"
-#include "dialogs/frmoptionen.h"
+#include "dialogs/frmoption.h"
 #include "platform/help.h"
 #include "platform/profile.h"
 #include "storage/settings.h"
@@ -1016,4 +1016,4 @@ void OptionTest::modemTestCanBeStopped() {
 }
 
 QTEST_MAIN(OptionTest)
-#include "tst_frmoptionen.moc"
+#include "tst_frmoption.moc"
