@@ -99,7 +99,8 @@ FrmAnschluesse::FrmAnschluesse(ProgramState& state, const QList<SerialDevice>& d
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &FrmAnschluesse::SaveAndClose);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this, &FrmAnschluesse::ShowHelp);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(state_, this, HelpPorts); });
 
     SetTabOrder({deviceLists_[0], deviceLists_[1], deviceLists_[2], deviceLists_[3], okButton_,
                  cancelButton_, helpButton_});
@@ -152,10 +153,6 @@ void FrmAnschluesse::SaveAndClose() {
                     MsgIcon::Stop);
     }
     accept();
-}
-
-void FrmAnschluesse::ShowHelp() {
-    ShowHelpTopic(state_, this, HelpPorts);
 }
 
 }  // namespace rufblitz

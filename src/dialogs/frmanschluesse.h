@@ -28,7 +28,6 @@ class FrmAnschluesse : public QDialog {
 
   private:
     void SaveAndClose();
-    void ShowHelp();
     // The path list `index` holds: a chosen entry's path without its description, or what was
     // typed.
     QString PathIn(int index) const;

@@ -85,9 +85,6 @@ constexpr Element BookElements[] = {
     {ElementKind::Button, "cmdAbbrechen", nullptr, Column, 1320, ButtonWidth, ButtonHeight,
      "&Abbrechen", HelpBookButtons},
     {ElementKind::Button, "cmdHilfe", nullptr, Column, 1680, ButtonWidth, ButtonHeight, "&Hilfe"},
-    // The chosen recipient's record number, never shown. Tests read it by its element name; the
-    // dialog itself addresses slots by the list entry's slot number.
-    {ElementKind::TextBox, "txtDatensatznummer", nullptr, 0, 0, 0, 0},
 };
 
 // Disabled in browse mode, but the chosen recipient's number and message must stay legible.
@@ -121,7 +118,6 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     numberBox_ = elements.Get<QLineEdit>("txtEmpfängernummer");
     messagePanel_ = elements.Get<QFrame>("pnlNachricht");
     messageBox_ = elements.Get<QLineEdit>("txtNachricht");
-    recordNumberBox_ = elements.Get<QLineEdit>("txtDatensatznummer");
     newButton_ = elements.Get<QPushButton>("cmdNEU");
     saveNewButton_ = elements.Get<QPushButton>("cmdNeu_speichern");
     saveChangeButton_ = elements.Get<QPushButton>("cmdändernspeichern");
@@ -144,8 +140,6 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     newButton_->setDefault(true);
-    recordNumberBox_->setFocusPolicy(Qt::NoFocus);
-    recordNumberBox_->hide();
 
     elements.SetTabOrder({"txtName", "txtEmpfängernummer", "txtNachricht", "cmdNeu_speichern",
                           "cmdändernspeichern", "cmdNEU", "cmdNeu_Abbrechen", "cmdÄndern",
@@ -156,10 +150,11 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     connect(newButton_, &QPushButton::clicked, this, &FrmEmpfaenger::New);
     connect(saveChangeButton_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveChange);
     connect(saveNewButton_, &QPushButton::clicked, this, &FrmEmpfaenger::SaveNew);
-    connect(abandonButton_, &QPushButton::clicked, this, &FrmEmpfaenger::AbandonEdit);
+    connect(abandonButton_, &QPushButton::clicked, this, &FrmEmpfaenger::Reset);
     connect(deleteButton_, &QPushButton::clicked, this, &FrmEmpfaenger::Delete);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this, &FrmEmpfaenger::ShowHelp);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(state_, parentWidget(), HelpRecipients); });
 
     for (QLineEdit* box : {nameBox_, numberBox_, messageBox_}) {
         box->installEventFilter(this);
@@ -248,7 +243,6 @@ void FrmEmpfaenger::ShowChosen(int index) {
     }
     const RecipientRecord record = ReadRecipient(state_.BookPath(), ChosenSlot());
     numberBox_->setText(record.Number);
-    recordNumberBox_->setText(TrimBlanks(record.RecordNumber));
     messageBox_->setText(TrimBlanks(record.Message));
 }
 
@@ -325,10 +319,6 @@ void FrmEmpfaenger::SaveNew() {
     nameList_->setFocus();
 }
 
-void FrmEmpfaenger::AbandonEdit() {
-    Reset();
-}
-
 void FrmEmpfaenger::Delete() {
     if (numberBox_->text().isEmpty()) {
         ShowMessage(state_, this,
@@ -347,16 +337,12 @@ void FrmEmpfaenger::Delete() {
     Reset();
 }
 
-void FrmEmpfaenger::ShowHelp() {
-    ShowHelpTopic(state_, parentWidget(), HelpRecipients);
-}
-
 // While editing, the default and cancel buttons are hidden: Enter then does nothing (no default
 // button is shown, so QDialog finds none), and Esc abandons the edit like "&Abbrechen" beside
 // the save button, writing nothing. In browse mode Esc closes the dialog as usual.
 void FrmEmpfaenger::keyPressEvent(QKeyEvent* event) {
     if (mode_ != Mode::Browse && event->key() == Qt::Key_Escape && event->modifiers() == 0) {
-        AbandonEdit();
+        Reset();
         event->accept();
         return;
     }

@@ -39,9 +39,7 @@ class FrmEmpfaenger : public QDialog {
     void New();
     void SaveChange();
     void SaveNew();
-    void AbandonEdit();
     void Delete();
-    void ShowHelp();
     bool FieldsPass();
 
     // The name box takes `length` characters, but never fewer than typing may enter.
@@ -59,7 +57,6 @@ class FrmEmpfaenger : public QDialog {
     QLineEdit* numberBox_ = nullptr;           // txtEmpfängernummer
     QFrame* messagePanel_ = nullptr;           // pnlNachricht
     QLineEdit* messageBox_ = nullptr;          // txtNachricht
-    QLineEdit* recordNumberBox_ = nullptr;     // txtDatensatznummer
     QPushButton* newButton_ = nullptr;         // cmdNEU
     QPushButton* saveNewButton_ = nullptr;     // cmdNeu_speichern
     QPushButton* saveChangeButton_ = nullptr;  // cmdändernspeichern

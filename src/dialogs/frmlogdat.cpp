@@ -138,7 +138,8 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     connect(deleteEntryButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteEntry);
     connect(deleteLogButton_, &QPushButton::clicked, this, &FrmLogDat::DeleteAll);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this, &FrmLogDat::ShowHelp);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(state_, parentWidget(), HelpLog); });
     connect(modemDialogButton_, &QPushButton::clicked, this, &FrmLogDat::ShowModemDialogue);
     grid_->installEventFilter(this);
     messageBox_->installEventFilter(this);
@@ -277,10 +278,6 @@ void FrmLogDat::DeleteAll() {
     }
     FillGrid();
     messageBox_->clear();
-}
-
-void FrmLogDat::ShowHelp() {
-    ShowHelpTopic(state_, parentWidget(), HelpLog);
 }
 
 // Asked for again while it is open, the window comes forward as it is.

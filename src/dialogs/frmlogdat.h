@@ -41,7 +41,6 @@ class FrmLogDat : public QDialog {
 
     void DeleteEntry();
     void DeleteAll();
-    void ShowHelp();
     void ShowModemDialogue();
     void ShowEditMenu();
     void RestoreEditMenu();

@@ -53,7 +53,8 @@ FrmModemdialog::FrmModemdialog(ProgramState& state, QWidget* parent)
     layout->addWidget(text_, 1);
     layout->addLayout(buttons);
 
-    connect(copyButton_, &QPushButton::clicked, this, &FrmModemdialog::CopyAll);
+    connect(copyButton_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(text_->toPlainText()); });
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
 
     ShowTrace();
@@ -80,10 +81,6 @@ void FrmModemdialog::ShowTrace() {
                                   .arg(QFileInfo(path).fileName())
                             : QStringLiteral("Es wurde noch kein Ruf aufgezeichnet."));
     copyButton_->setEnabled(false);
-}
-
-void FrmModemdialog::CopyAll() {
-    QGuiApplication::clipboard()->setText(text_->toPlainText());
 }
 
 }  // namespace rufblitz

@@ -26,7 +26,6 @@ class FrmModemdialog : public QDialog {
 
   private:
     void ShowTrace();
-    void CopyAll();
 
     ProgramState& state_;
     QPlainTextEdit* text_ = nullptr;      // txtModemdialog

@@ -173,7 +173,8 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &FrmOption::SaveAndClose);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this, &FrmOption::ShowHelp);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(state_, parentWidget(), HelpSettings); });
 
     // The button frame stays still: only the captioned frames move the window.
     EnableWindowDrag(modem);
@@ -382,10 +383,6 @@ void FrmOption::SaveAndClose() {
     // Whatever the file now holds is what the program works with.
     LoadSettings(ini, state_.Settings);
     accept();
-}
-
-void FrmOption::ShowHelp() {
-    ShowHelpTopic(state_, parentWidget(), HelpSettings);
 }
 
 void FrmOption::EditPorts() {

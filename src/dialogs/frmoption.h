@@ -38,7 +38,6 @@ class FrmOption : public QDialog {
     // refused: the user is told, its box gets the focus, and nothing is returned.
     std::optional<std::array<int, 2>> CheckedRedialValues();
     void SaveAndClose();
-    void ShowHelp();
     void EditPorts();
     void TestModem();
 

@@ -128,7 +128,8 @@ FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
     connect(deleteButton_, &QPushButton::clicked, this, &FrmRufgruppen::Delete);
     connect(okButton_, &QPushButton::clicked, this, &FrmRufgruppen::Save);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton_, &QPushButton::clicked, this, &FrmRufgruppen::ShowHelp);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic(state_, parentWidget(), HelpGroups); });
 
     QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
     SortRecipients(entries);
@@ -302,10 +303,6 @@ void FrmRufgruppen::Save() {
         return;
     }
     accept();
-}
-
-void FrmRufgruppen::ShowHelp() {
-    ShowHelpTopic(state_, parentWidget(), HelpGroups);
 }
 
 }  // namespace rufblitz

@@ -34,7 +34,6 @@ class FrmRufgruppen : public QDialog {
     void New();
     void Delete();
     void Save();
-    void ShowHelp();
     // The first group whose name cannot stand, with its message; -1 when all can.
     int FirstNameProblem(QString& message) const;
 

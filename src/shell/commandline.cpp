@@ -15,10 +15,6 @@ CommandLinePage Refused(const QString& message) {
     return CommandLinePage{std::nullopt, std::nullopt, message};
 }
 
-CommandLinePage Page(PageRequest request) {
-    return CommandLinePage{std::move(request), std::nullopt, QString()};
-}
-
 CommandLinePage DirectForm(const QString& arguments) {
     const qsizetype r = arguments.indexOf(QLatin1String("R:"));
     if (r < 0) {
@@ -37,7 +33,8 @@ CommandLinePage DirectForm(const QString& arguments) {
         return Refused(
             QStringLiteral("Die Rufnummer nach \"R:\" muß aus genau 7 Ziffern bestehen!"));
     }
-    return Page(PageRequest{number.Dialled, message, true, QString()});
+    return CommandLinePage{PageRequest{number.Dialled, message, true, QString()}, std::nullopt,
+                           QString()};
 }
 
 // One option: its name and whether it may carry a value as "--name=value". An option with a
@@ -117,7 +114,9 @@ CommandLinePage NameForm(const QString& arguments, const QString& bookPath,
     if (number.Fault != NumberFault::None) {
         return Refused(NoRecipientChosenText);
     }
-    return Page(PageRequest{number.Dialled, TrimBlanks(record.Message), false, names[found]});
+    return CommandLinePage{
+        PageRequest{number.Dialled, TrimBlanks(record.Message), false, names[found]}, std::nullopt,
+        QString()};
 }
 
 }  // namespace

@@ -150,9 +150,6 @@ QString ModeMismatch(const Fixture& f, Mode mode) {
             wrong << QString::fromUtf8(name) + (browse ? " enabled" : " disabled");
         }
     }
-    if (f.Edit("txtDatensatznummer")->isVisible()) {
-        wrong << "txtDatensatznummer shown";
-    }
     return wrong.isEmpty() ? QString() : ModeName(mode) + ": " + wrong.join(", ");
 }
 
@@ -224,7 +221,6 @@ void TestEmpfaeng::opening_showsSortedListAndChosenRecipient() {
     f.Choose("Anna");
     QCOMPARE(f.Edit("txtEmpfängernummer")->text(), QStringLiteral("2222222"));
     QCOMPARE(f.Edit("txtNachricht")->text(), QStringLiteral("3 U"));
-    QCOMPARE(f.Edit("txtDatensatznummer")->text(), QStringLiteral("3"));
     QCOMPARE(ModeMismatch(f, Mode::Browse), QString());
 }
 
@@ -440,7 +436,6 @@ void TestEmpfaeng::savingChange_movesTheNameButKeepsTheSlot() {
 
     f.Choose("Zora");
     QCOMPARE(f.Edit("txtEmpfängernummer")->text(), QStringLiteral("9999999"));
-    QCOMPARE(f.Edit("txtDatensatznummer")->text(), QStringLiteral("1"));
     QCOMPARE(unexpected.Texts, QStringList());
 }
 

@@ -182,17 +182,17 @@ void FrmGruppeTest::hasItsElements() {
     auto* frame = dlg_->findChild<QGroupBox*>("Frame3D1");
     auto* panel = dlg_->findChild<QFrame*>("Panel3D1");
     auto* combo = dlg_->findChild<QComboBox*>("cboGruppen");
-    auto* text2 = dlg_->findChild<QPlainTextEdit*>("Text2");
+    auto* explanation = dlg_->findChild<QPlainTextEdit*>("Text2");
     auto* ok = dlg_->findChild<QPushButton*>("cmdOK");
     auto* cancel = dlg_->findChild<QPushButton*>("cmdAbbrechen");
-    QVERIFY(frame && panel && combo && text2 && ok && cancel);
+    QVERIFY(frame && panel && combo && explanation && ok && cancel);
     QCOMPARE(frame->geometry(), QRect(TwipsToPixelsX(60), TwipsToPixelsY(0), TwipsToPixelsX(4575),
                                       TwipsToPixelsY(1455)));
     QCOMPARE(combo->parentWidget(), panel);
     QCOMPARE(combo->pos(), QPoint(TwipsToPixelsX(30), TwipsToPixelsY(30)));
     QCOMPARE(ok->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(240)));
     QCOMPARE(cancel->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(720)));
-    QCOMPARE(text2->pos(), QPoint(TwipsToPixelsX(120), TwipsToPixelsY(700)));
+    QCOMPARE(explanation->pos(), QPoint(TwipsToPixelsX(120), TwipsToPixelsY(700)));
 
     QVERIFY(combo->isEditable());
     QCOMPARE(combo->currentText(), QStringLiteral("Rufblitz"));
@@ -200,17 +200,17 @@ void FrmGruppeTest::hasItsElements() {
     QCOMPARE(ok->text(), QStringLiteral("&OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(cancel->text(), QStringLiteral("&Abbrechen"));
-    QVERIFY(text2->isVisible());
-    QVERIFY(text2->isReadOnly());
-    QCOMPARE(text2->toPlainText(),
+    QVERIFY(explanation->isVisible());
+    QVERIFY(explanation->isReadOnly());
+    QCOMPARE(explanation->toPlainText(),
              QStringLiteral("Wählen Sie die Programm-Gruppe aus, in der das Icon installiert wird. "
                             "Sie können hier auch eine neue Gruppe angeben."));
-    QCOMPARE(text2->palette().color(QPalette::Text), QColor(0x00, 0x00, 0x80));
-    QCOMPARE(text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(explanation->palette().color(QPalette::Text), QColor(0x00, 0x00, 0x80));
+    QCOMPARE(explanation->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // Tab order: cboGruppen, cmdOK, cmdAbbrechen, Text2, and round again.
     QTRY_COMPARE(QApplication::focusWidget(), combo);
-    const QList<QWidget*> order = {ok, cancel, text2, combo};
+    const QList<QWidget*> order = {ok, cancel, explanation, combo};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
