@@ -6,7 +6,7 @@
 
 #include "common/mainwindowlink.h"
 #include "shell/mainmenu.h"
-#include "shell/statusline.h"
+#include "shell/statuslinerule.h"
 
 class QComboBox;
 class QLineEdit;

@@ -29,7 +29,7 @@
 #include "shell/groupreport.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
-#include "shell/statusline.h"
+#include "shell/statuslinerule.h"
 #include "shell/windows.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
