@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -104,11 +103,11 @@ FrmGruppe::~FrmGruppe() = default;
 void FrmGruppe::PlaceIcon() {
     const QString group = groupList_->currentText();
     const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
-    // A group is one the list names exactly: a mere part of a listed name (Zube within Zubehör)
-    // is another group, and taking it for an existing one would leave the launcher nowhere.
     ShowHourglass();
     QString problem;
-    if (group.isEmpty() || !listedGroups_.contains(group)) {
+    // A group is one the list names exactly: a mere part of a listed name (Zube within Zubehör)
+    // is another group, and taking it for an existing one would leave the launcher nowhere.
+    if (!listedGroups_.contains(group)) {
         problem = store_.CreateGroup(group);
     }
     if (problem.isEmpty()) {
