@@ -34,13 +34,12 @@ class RecordingStore final : public LauncherStore {
   public:
     QStringList Calls;
     QList<int> Cursors;
-    int ListsRead = 0;
-    QList<int> ListCursors;
+    mutable int ListsRead = 0;
+    mutable QList<int> ListCursors;
 
     QStringList Groups() const override {
-        auto* self = const_cast<RecordingStore*>(this);
-        ++self->ListsRead;
-        self->ListCursors.append(Cursor());
+        ++ListsRead;
+        ListCursors.append(Cursor());
         return LauncherStore::Groups();
     }
     QString CreateGroup(const QString& name) override {
