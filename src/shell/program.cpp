@@ -12,6 +12,7 @@
 
 #include "common/console.h"
 #include "common/programstate.h"
+#include "platform/datafile.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
 #include "shell/commandline.h"
@@ -38,6 +39,9 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     if (const QString refusal = StartUp(state, instance, options.WaitSeconds); !refusal.isEmpty()) {
         TellOnConsole(refusal);
         return 2;
+    }
+    for (const QString& warning : DataFileWarnings(state)) {
+        TellOnConsole(warning);
     }
     const std::optional<CommandLineCalls> calls =
         CallsForCommandLine(state, arguments, TellOnConsole);
@@ -123,8 +127,30 @@ QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int
                    "Es wird nichts gesendet.")
             .arg(waited);
     }
-    LoadSettings(state.IniPath(), state.Settings);
+    // Defaults in place of settings that are there but unreadable would send with the wrong
+    // port and numbers, and a window's save would replace them.
+    QString unreadable;
+    if (!LoadSettings(state.IniPath(), state.Settings, &unreadable)) {
+        return unreadable + QStringLiteral(
+                                " Es wird nichts gesendet; prüfen Sie die Datei und starten Sie "
+                                "Rufblitz noch einmal.");
+    }
     return QString();
+}
+
+QStringList DataFileWarnings(const ProgramState& state) {
+    QStringList warnings;
+    const std::pair<QString, QString> files[] = {
+        {QStringLiteral("Das Empfängerbuch"), state.BookPath()},
+        {QStringLiteral("Die Logdatei"), state.LogPath()},
+    };
+    for (const auto& [what, path] : files) {
+        if (const QString reason = ForeignLinkReason(path); !reason.isEmpty()) {
+            warnings << QStringLiteral("%1 %2 wird weder gelesen noch geschrieben: %3.")
+                            .arg(what, path, reason);
+        }
+    }
+    return warnings;
 }
 
 std::optional<CommandLineCalls> CallsForCommandLine(
