@@ -100,6 +100,8 @@ class TracedPort final : public SerialPort {
     OpenResult Open() override { return port_.Open(); }
     void Close() override;
     bool IsOpen() const override { return port_.IsOpen(); }
+    OpenFailure LastOpenFailure() const override { return port_.LastOpenFailure(); }
+    QString LastOpenDetail() const override { return port_.LastOpenDetail(); }
     void Write(const QString& text) override;
     QString ReadAll() override;
 
