@@ -16,6 +16,7 @@
 #include "support/foreignuser.h"
 #include "support/modemsim.h"
 #include "support/permissions.h"
+#include "support/plantedfile.h"
 #include "support/process.h"
 #include "support/testsupport.h"
 
@@ -49,73 +50,55 @@ class DataFilesTest : public QObject {
 // The settings of the report (COM3 on /dev/ttyUSB7), in a file the program cannot read:
 // paging with the defaults would go out through COM2.
 void DataFilesTest::unreadableSettingsSendNothing_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");  // "%1": the program's directory
+    PlantedFile::AddRowsWithReasons("over 1 MiB", 1024);
     QTest::newRow("no permission") << "no permission"
                                    << "die Berechtigung zum Lesen fehlt";
-    QTest::newRow("directory") << "directory"
-                               << "das ist ein Verzeichnis, keine Datei";
-    QTest::newRow("FIFO") << "fifo"
-                          << "das ist eine benannte Pipe, keine Datei";
-    QTest::newRow("over 1 MiB") << "too large"
-                                << "die Datei ist größer als 1024 KB";
-    QTest::newRow("dangling link")
-        << "dangling link"
-        << "die Datei ist ein symbolischer Link auf %1/fehlt.dat, und das gibt es nicht";
-    QTest::newRow("another user's link")
-        << "foreign link"
-        << "die Datei ist ein symbolischer Link des Benutzers nobody" + NotFollowed;
 }
 
 void DataFilesTest::unreadableSettingsSendNothing() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    // Root reads any file: a file it may not read needs the other user to run the program.
     const bool asOther = kind == "no permission" && ::geteuid() == 0;
-    if ((asOther || kind == "foreign link") && !WhyNoOtherUser().isEmpty()) {
-        QSKIP(qPrintable(WhyNoOtherUser()));
+    if (const QString why = asOther ? WhyNoOtherUser() : PlantedFile::WhyNot(kind);
+        !why.isEmpty()) {
+        QSKIP(qPrintable(why));
     }
     ModemSim sim({"--dial-delay", "50"});
     QVERIFY(sim.Start());
     // The simulator as COM2, the default port: a page with defaults would reach it.
-    UnprivilegedDir home;
-    QVERIFY(home.IsValid());
     const QByteArray settings =
         Quick + "[Modem]\r\nPort=3\r\n[Ports]\r\nCOM2=" + QFile::encodeName(sim.Device()) +
         "\r\nCOM3=/dev/ttyUSB7\r\n[Notizen]\r\n" + QByteArray(1024 * 1024, ';') + "\r\n";
-    const QString ini = home.File(SettingsFileName);
+    UnprivilegedDir unprivileged;
+    TempProgramDir planted;
+    PlantedFile thing;
+    QString home = planted.Path();
     if (kind == "no permission") {
-        QVERIFY(home.Write(SettingsFileName, "[Modem]\r\nPort=3\r\n"));
-        QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0200) == 0);
-        QVERIFY(::chmod(QFile::encodeName(sim.Device()).constData(), 0666) == 0);
-    } else if (kind == "directory") {
-        QVERIFY(QDir(home.Path()).mkdir(SettingsFileName));
-    } else if (kind == "foreign link") {
-        QVERIFY(home.Write("anderswo.ini", "[Modem]\r\nPort=3\r\n"));
-        QVERIFY(QFile::link(home.File("anderswo.ini"), ini));
-        QVERIFY(GiveToOtherUser(ini));
-    } else if (kind == "too large") {
-        QVERIFY(home.Write(SettingsFileName, settings));
-    } else if (kind == "fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0644) == 0);
+        QVERIFY(unprivileged.IsValid());
+        home = unprivileged.Path();
+        QVERIFY(unprivileged.Write(SettingsFileName, settings));
+        QVERIFY(::chmod(QFile::encodeName(unprivileged.File(SettingsFileName)).constData(), 0200) ==
+                0);
     } else {
-        QVERIFY(QFile::link("fehlt.dat", ini));
+        QVERIFY(thing.Plant(planted, SettingsFileName, kind, settings));
     }
-    const QStringList before = Entries(home.Path());
+    const QString ini = QDir(home).filePath(SettingsFileName);
+    const QStringList before = Entries(home);
 
     const QStringList args{"/#R:1234567M:112"};
-    const Outcome o =
-        asOther ? RunRufblitzAsOtherUser(home.Path(), args) : RunRufblitz(home.Path(), args);
+    const Outcome o = asOther ? RunRufblitzAsOtherUser(home, args) : RunRufblitz(home, args);
     QCOMPARE(o.status, 2);
     QCOMPARE(o.out, QString());
     QCOMPARE(o.told, QStringList{"Die Einstellungen in " + ini +
-                                 " können nicht gelesen werden: " + reason.arg(home.Path()) +
+                                 " können nicht gelesen werden: " + reason.arg(home) +
                                  ". Es wird nichts gesendet; prüfen Sie die Datei und starten "
                                  "Sie Rufblitz noch einmal."});
     QCOMPARE(sim.Commands(), QStringList());
     // No log record, no trace, and the settings as they were.
-    QCOMPARE(Entries(home.Path()), before);
-    if (kind == "too large") {
-        QCOMPARE(home.Read(SettingsFileName), settings);
+    QCOMPARE(Entries(home), before);
+    if (kind != "no permission") {
+        QVERIFY2(thing.Changes().isEmpty(), qPrintable(thing.Changes()));
     }
 }
 

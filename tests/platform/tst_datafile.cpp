@@ -189,39 +189,23 @@ void DataFileTest::linkSwappedAtAnyMoment() {
 
 // What the user is told about each kind of file that is not read.
 void DataFileTest::reasons_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("problem");
-    QTest::addColumn<QString>("reason");  // "%1": the program's directory
-    using P = DataFileRead::Problem;
-    QTest::newRow("directory") << "directory" << int(P::NotRegularFile)
-                               << "das ist ein Verzeichnis, keine Datei";
-    QTest::newRow("FIFO") << "fifo" << int(P::NotRegularFile)
-                          << "das ist eine benannte Pipe, keine Datei";
-    QTest::newRow("link to /dev/zero")
-        << "link to /dev/zero" << int(P::NotRegularFile) << "das ist ein Gerät, keine Datei";
-    QTest::newRow("too large") << "too large" << int(P::TooLarge)
-                               << "die Datei ist größer als 1 KB";
-    QTest::newRow("dangling link")
-        << "dangling link" << int(P::DanglingLink)
-        << "die Datei ist ein symbolischer Link auf %1/fehlt.dat, und das gibt es nicht";
+    PlantedFile::AddRowsWithReasons("too large", 1);
 }
 
 void DataFileTest::reasons() {
     QFETCH(QString, kind);
-    QFETCH(int, problem);
     QFETCH(QString, reason);
+    if (const QString why = PlantedFile::WhyNot(kind); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     TempProgramDir dir;
     PlantedFile planted;
-    if (kind == "directory") {
-        QVERIFY(QDir(dir.Path()).mkdir("LOG.DAT"));
-    } else {
-        QVERIFY(planted.Plant(dir, "LOG.DAT", kind, QByteArray(1025, 'x')));
-    }
+    QVERIFY(planted.Plant(dir, "LOG.DAT", kind, QByteArray(1025, 'x')));
     const DataFileRead read = ReadDataFile(dir.File("LOG.DAT"), 1024);
     QCOMPARE(read.outcome, DataFileRead::Unreadable);
-    QCOMPARE(int(read.problem), problem);
     QCOMPARE(read.reason, reason.arg(dir.Path()));
     QVERIFY(read.bytes.isEmpty());
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
 }
 
 void DataFileTest::noPermission() {

@@ -1,11 +1,9 @@
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "storage/settings.h"
-#include "support/foreignuser.h"
 #include "support/permissions.h"
 #include "support/plantedfile.h"
 #include "support/testsupport.h"
@@ -77,53 +75,27 @@ void SettingsTest::missingFileGivesDefaults() {
 // defaults that page through another port and network. Nothing is loaded, the caller learns
 // which file and why, and the thing stays as it was.
 void SettingsTest::unreadableFileGivesNoDefaults_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");  // "%1": the program's directory
-    QTest::newRow("directory") << "directory"
-                               << "das ist ein Verzeichnis, keine Datei";
-    QTest::newRow("FIFO") << "fifo"
-                          << "das ist eine benannte Pipe, keine Datei";
-    QTest::newRow("link to /dev/zero") << "link to /dev/zero"
-                                       << "das ist ein Gerät, keine Datei";
-    QTest::newRow("over 1 MiB") << "too large"
-                                << "die Datei ist größer als 1024 KB";
-    QTest::newRow("dangling link")
-        << "dangling link"
-        << "die Datei ist ein symbolischer Link auf %1/fehlt.dat, und das gibt es nicht";
-    QTest::newRow("another user's link")
-        << "foreign link"
-        << "die Datei ist ein symbolischer Link des Benutzers nobody, und Rufblitz folgt keinem "
-           "Link eines anderen Benutzers";
+    PlantedFile::AddRowsWithReasons("over 1 MiB", 1024);
 }
 
 void SettingsTest::unreadableFileGivesNoDefaults() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    if (const QString why = PlantedFile::WhyNot(kind); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
     TempProgramDir dir;
     const QString path = dir.File(SettingsFileName);
     PlantedFile planted;
-    if (kind == "directory") {
-        QVERIFY(QDir(dir.Path()).mkdir(SettingsFileName));
-    } else if (kind == "foreign link") {
-        if (!WhyNoOtherUser().isEmpty()) {
-            QSKIP(qPrintable(WhyNoOtherUser()));
-        }
-        dir.Write("anderswo.ini", "[Modem]\r\nPort=3\r\n");
-        QVERIFY(QFile::link(dir.File("anderswo.ini"), path));
-        QVERIFY(GiveToOtherUser(path));
-    } else {
-        QVERIFY(planted.Plant(dir, SettingsFileName, kind,
-                              "[Modem]\r\nPort=3\r\n" + QByteArray(1024 * 1024, ';')));
-    }
+    QVERIFY(planted.Plant(dir, SettingsFileName, kind,
+                          "[Modem]\r\nPort=3\r\n" + QByteArray(1024 * 1024, ';')));
     Settings s = Stale();
     QString error;
     QVERIFY(!LoadSettings(path, s, &error));
     QCOMPARE(s, Stale());
     QCOMPARE(error, QString("Die Einstellungen in " + path +
                             " können nicht gelesen werden: " + reason.arg(dir.Path()) + "."));
-    if (kind != "directory" && kind != "foreign link") {
-        QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
-    }
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
 }
 
 void SettingsTest::unreadableForUs() {
