@@ -680,7 +680,9 @@ void OptionTest::redialOutOfRangeIsRefused() {
     QCOMPARE(QApplication::focusWidget(), field);
     QCOMPARE(field->selectedText(), typed);
     QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
-    QCOMPARE(state_->Settings, LoadSettings(state_->IniPath()));
+    Settings stored;
+    QVERIFY(LoadSettings(state_->IniPath(), stored));
+    QCOMPARE(state_->Settings, stored);
 
     // Mended, the same OK stores everything.
     QTest::keyClick(field, Qt::Key_Delete);
