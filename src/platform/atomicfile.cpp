@@ -39,7 +39,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// An empty `prefix` stands for the temporaries of any file.
 bool IsTemporaryName(const QByteArray& name, const QByteArray& prefix) {
+    if (prefix.isEmpty()) {
+        const qsizetype infix = name.size() - UniqueLength - qsizetype(sizeof TempInfix - 1);
+        return infix > 0 && name.indexOf(TempInfix, infix) == infix &&
+               IsTemporaryName(name, name.left(infix + qsizetype(sizeof TempInfix - 1)));
+    }
     if (name.size() != prefix.size() + UniqueLength || !name.startsWith(prefix)) {
         return false;
     }
@@ -218,6 +224,10 @@ int ReplaceFileKeepingItOpen(const QString& path, const QByteArray& bytes) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
     }
     return fd;
+}
+
+void RemoveWriteLeftovers(const QString& directory) {
+    RemoveLeftovers(QFile::encodeName(directory), QByteArray());
 }
 
 bool WriteAllBytes(int fd, const QByteArray& bytes) {

@@ -24,6 +24,11 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes);
 // by name again, so no link put there meanwhile can take the later writes.
 int ReplaceFileKeepingItOpen(const QString& path, const QByteArray& bytes);
 
+// Removes the temporaries of SaveFileAtomically that no writer holds, of every file in
+// `directory`: a folder whose files get new names keeps no leftovers of a crash under names that
+// are never written again.
+void RemoveWriteLeftovers(const QString& directory);
+
 // Writes all of `bytes` to the descriptor, going on after a short write or an interrupted one.
 // False when the file takes no more (no room, over the size limit, an I/O error).
 bool WriteAllBytes(int fd, const QByteArray& bytes);
