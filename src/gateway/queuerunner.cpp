@@ -121,6 +121,12 @@ Submission* QueueRunner::Submit(QList<QueuedPage> pages, QString* refusal) {
         return nullptr;
     }
     auto* submission = new Submission(pages.size(), this);
+    if (pages.isEmpty()) {
+        QTimer::singleShot(0, submission, [submission] {
+            emit submission->Finished();
+            submission->deleteLater();
+        });
+    }
     for (qsizetype i = 0; i < callable.size(); ++i) {
         Entry entry;
         entry.Page = callable[i];
