@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "gateway/queuerunner.h"
 
@@ -97,8 +98,9 @@ SnppServer::SnppServer(QueueRunner& runner, LookupFor lookup,
 }
 
 SnppServer::~SnppServer() {
-    for (Connection* connection : connections_) {
-        connection->Socket->abort();
+    const QList<Connection*> open = std::exchange(connections_, {});
+    for (Connection* connection : open) {
+        connection->Socket->disconnect();
         delete connection;
     }
 }
