@@ -33,9 +33,8 @@ struct Server {
         queue.Load(&none, &problems);
         runner = std::make_unique<QueueRunner>(queue, QList<int>{2}, bank.Factory(), clock,
                                                RedialRule{1, 0}, nullptr);
-        server = std::make_unique<SnppServer>(*runner, Lookup,
-                                              [this](const QString& line) { told << line; },
-                                              limits);
+        server = std::make_unique<SnppServer>(
+            *runner, Lookup, [this](const QString& line) { told << line; }, limits);
         QString problem;
         listening = server->Listen(*ParseListenAddress("127.0.0.1:0"), &problem);
     }
@@ -94,18 +93,30 @@ class TestSnppServer : public QObject {
     void addresses_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parsed");  // empty: refused
-        QTest::newRow("default") << "" << "127.0.0.1:444";
-        QTest::newRow("port") << "4444" << "127.0.0.1:4444";
-        QTest::newRow("address and port") << "0.0.0.0:444" << "0.0.0.0:444";
-        QTest::newRow("localhost") << "localhost:25" << "127.0.0.1:25";
-        QTest::newRow("IPv6") << "[::1]:444" << "[::1]:444";
-        QTest::newRow("any port") << "127.0.0.1:0" << "127.0.0.1:0";
-        QTest::newRow("IPv6 without brackets") << "::1:444" << "";
-        QTest::newRow("port too large") << "65536" << "";
-        QTest::newRow("no port") << "127.0.0.1:" << "";
-        QTest::newRow("a name") << "example.org:444" << "";
-        QTest::newRow("letters") << "vierhundert" << "";
-        QTest::newRow("sign") << "+444" << "";
+        QTest::newRow("default") << ""
+                                 << "127.0.0.1:444";
+        QTest::newRow("port") << "4444"
+                              << "127.0.0.1:4444";
+        QTest::newRow("address and port") << "0.0.0.0:444"
+                                          << "0.0.0.0:444";
+        QTest::newRow("localhost") << "localhost:25"
+                                   << "127.0.0.1:25";
+        QTest::newRow("IPv6") << "[::1]:444"
+                              << "[::1]:444";
+        QTest::newRow("any port") << "127.0.0.1:0"
+                                  << "127.0.0.1:0";
+        QTest::newRow("IPv6 without brackets") << "::1:444"
+                                               << "";
+        QTest::newRow("port too large") << "65536"
+                                        << "";
+        QTest::newRow("no port") << "127.0.0.1:"
+                                 << "";
+        QTest::newRow("a name") << "example.org:444"
+                                << "";
+        QTest::newRow("letters") << "vierhundert"
+                                 << "";
+        QTest::newRow("sign") << "+444"
+                              << "";
     }
     void addresses() {
         QFETCH(QString, text);

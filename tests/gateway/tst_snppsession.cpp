@@ -31,7 +31,8 @@ SnppLookup Lookup(const QString& id) {
         return {{Recipient(id, "7654321", "112")}, {}};
     }
     if (id == "Bereitschaft") {
-        return {{Recipient("Meier", "7654321", "112"), SnppTarget{"Fehlt", std::nullopt, false}}, {}};
+        return {{Recipient("Meier", "7654321", "112"), SnppTarget{"Fehlt", std::nullopt, false}},
+                {}};
     }
     if (id == "Viele") {
         QList<SnppTarget> many;
@@ -78,17 +79,17 @@ class TestSnppSession : public QObject {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("codes");
         // Level 1.
-        QTest::newRow("page, message, send") << QByteArray("PAGE 1234567\r\nMESS 112\r\nSEND\r\n")
-                                             << "250 250+";
+        QTest::newRow("page, message, send")
+            << QByteArray("PAGE 1234567\r\nMESS 112\r\nSEND\r\n") << "250 250+";
         QTest::newRow("full names, any case")
             << QByteArray("pager 1234567\r\nmessage 112\r\nsend\r\n") << "250 250+";
-        QTest::newRow("four letters are the command") << QByteArray("PAGEXYZ meier\r\nSENDIT\r\n")
-                                                      << "250+";
+        QTest::newRow("four letters are the command")
+            << QByteArray("PAGEXYZ meier\r\nSENDIT\r\n") << "250+";
         QTest::newRow("LF alone ends a line") << QByteArray("PAGE Meier\nSEND\n") << "250+";
-        QTest::newRow("stored message without MESS") << QByteArray("PAGE Meier\r\nSEND\r\n")
-                                                     << "250+";
-        QTest::newRow("bare number needs MESS") << QByteArray("PAGE 1234567\r\nSEND\r\n")
-                                                << "250 503";
+        QTest::newRow("stored message without MESS")
+            << QByteArray("PAGE Meier\r\nSEND\r\n") << "250+";
+        QTest::newRow("bare number needs MESS")
+            << QByteArray("PAGE 1234567\r\nSEND\r\n") << "250 503";
         QTest::newRow("SEND without PAGE") << QByteArray("MESS 1\r\nSEND\r\n") << "250 503";
         QTest::newRow("unknown pager") << QByteArray("PAGE Huber\r\nSEND\r\n") << "550 503";
         QTest::newRow("empty pager") << QByteArray("PAGE\r\nPAGE   \r\n") << "550 550";
@@ -99,25 +100,29 @@ class TestSnppSession : public QObject {
             << QByteArray("PAGE 1234567\r\nMESS 1\r\nRESE\r\nMESS 2\r\nSEND\r\n")
             << "250 250 250 250 503";
         QTest::newRow("message rule: letters") << QByteArray("MESS Hallo\r\n") << "550";
-        QTest::newRow("message rule: 16 characters") << QByteArray("MESS 1234567890123456\r\n")
-                                                     << "550";
+        QTest::newRow("message rule: 16 characters")
+            << QByteArray("MESS 1234567890123456\r\n") << "550";
         QTest::newRow("message rule: 15 characters, U, blank, -, ()")
             << QByteArray("MESS 12U -()45678901\r\n") << "250";
         QTest::newRow("message rule: empty") << QByteArray("MESS\r\n") << "550";
-        QTest::newRow("message rule: a control character") << QByteArray("MESS 1\x01" "2\r\n")
+        QTest::newRow("message rule: a control character") << QByteArray(
+                                                                  "MESS 1\x01"
+                                                                  "2\r\n")
                                                            << "550";
         QTest::newRow("QUIT") << QByteArray("QUIT\r\nPAGE Meier\r\n") << "221|";
         QTest::newRow("HELP") << QByteArray("HELP\r\n") << "214 214 214 214 214 214 214 250";
         // Level 2, as sendpage sends it and beyond.
         QTest::newRow("sendpage's dialogue")
-            << QByteArray("LOGI root\r\nSITE HELP NOTIFY\r\nLEVE 1\r\nPAGE 1234567\r\n"
-                          "MESS 112\r\nSEND\r\n")
+            << QByteArray(
+                   "LOGI root\r\nSITE HELP NOTIFY\r\nLEVE 1\r\nPAGE 1234567\r\n"
+                   "MESS 112\r\nSEND\r\n")
             << "250 500 250 250 250+";
         QTest::newRow("login with a password") << QByteArray("LOGIn jemand geheim\r\n") << "250";
-        QTest::newRow("level 0 to 11") << QByteArray("LEVE 0\r\nLEVE 11\r\nLEVE 12\r\nLEVE x\r\n")
-                                       << "250 250 550 550";
-        QTest::newRow("HOLDuntil") << QByteArray("HOLD 261222101500\r\nHOLD 261222101500 +1\r\n"
-                                                 "HOLD morgen\r\nHOLD 261322101500\r\n")
+        QTest::newRow("level 0 to 11")
+            << QByteArray("LEVE 0\r\nLEVE 11\r\nLEVE 12\r\nLEVE x\r\n") << "250 250 550 550";
+        QTest::newRow("HOLDuntil") << QByteArray(
+                                          "HOLD 261222101500\r\nHOLD 261222101500 +1\r\n"
+                                          "HOLD morgen\r\nHOLD 261322101500\r\n")
                                    << "250 250 550 550";
         QTest::newRow("CALLerid, SUBJect, ALERt, COVErage")
             << QByteArray("CALL 0301234\r\nSUBJ Alarm\r\nALER 1\r\nALER 5\r\nCOVE Nord\r\n")
@@ -132,7 +137,8 @@ class TestSnppSession : public QObject {
         QTest::newRow("a line of 513 is too long, the next is read")
             << QByteArray("SUBJ " + QByteArray(508, 'x') + "\r\nPAGE Meier\r\n") << "500 250";
         QTest::newRow("a flood without line end, then a line")
-            << QByteArray(100000, 'A') + "\nPAGE Meier\r\n" << "500 250";
+            << QByteArray(100000, 'A') + "\nPAGE Meier\r\n"
+            << "500 250";
         QTest::newRow("64 pages in a transaction, not 65")
             << QByteArray("PAGE Viele\r\n") + QByteArray("PAGE 1234567\r\n").repeated(24) +
                    "PAGE Meier\r\nPAGE Viele\r\n"
@@ -188,8 +194,8 @@ class TestSnppSession : public QObject {
         QVERIFY(!sent.Close);
         QCOMPARE(session.Feed("RESE\r\n").Reply, QByteArray());
 
-        const PlannedOutcome accepted{"Meier", PlannedOutcome::Kind::Called,
-                                      CallOutcome::Accepted, 1};
+        const PlannedOutcome accepted{"Meier", PlannedOutcome::Kind::Called, CallOutcome::Accepted,
+                                      1};
         const PlannedOutcome busy{"1234567", PlannedOutcome::Kind::Called, CallOutcome::Busy, 2};
         const SnppStep finished = session.Finish({accepted, busy});
         QCOMPARE(finished.Reply, QByteArray("554 Meier: Funkruf wurde angenommen; 1234567: "
@@ -204,18 +210,19 @@ class TestSnppSession : public QObject {
                                       1};
         QTest::newRow("accepted") << QList<PlannedOutcome>{accepted}
                                   << QByteArray("250 Funkruf wurde angenommen\r\n");
-        QTest::newRow("no answer")
-            << QList<PlannedOutcome>{{"Meier", PlannedOutcome::Kind::Called,
-                                      CallOutcome::NoResponse, 1}}
-            << QByteArray("554 Modem antwortete nicht!\r\n");
+        QTest::newRow("no answer") << QList<PlannedOutcome>{{"Meier", PlannedOutcome::Kind::Called,
+                                                             CallOutcome::NoResponse, 1}}
+                                   << QByteArray("554 Modem antwortete nicht!\r\n");
         QTest::newRow("two accepted")
             << QList<PlannedOutcome>{accepted, accepted}
-            << QByteArray("250 Meier: Funkruf wurde angenommen; Meier: Funkruf wurde "
-                          "angenommen\r\n");
+            << QByteArray(
+                   "250 Meier: Funkruf wurde angenommen; Meier: Funkruf wurde "
+                   "angenommen\r\n");
         QTest::newRow("a member the book lost")
             << QList<PlannedOutcome>{accepted, {"Fehlt", PlannedOutcome::Kind::NotInBook}}
-            << QByteArray("554 Meier: Funkruf wurde angenommen; Fehlt: nicht im Empfängerbuch, "
-                          "nicht gesendet\r\n");
+            << QByteArray(
+                   "554 Meier: Funkruf wurde angenommen; Fehlt: nicht im Empfängerbuch, "
+                   "nicht gesendet\r\n");
     }
 
     void sendOutcomes() {

@@ -1,8 +1,8 @@
 // The queue folder's files: their bytes, the order they are read in, what is set aside and what
 // a crash leaves behind.
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -67,7 +67,8 @@ class TestPageQueue : public QObject {
         QTest::newRow("keys swapped")
             << QByteArray(MeierBytes).replace("Nummer=", "X=").replace("Nachricht=", "Nummer=");
         QTest::newRow("a line more") << MeierBytes + "Mehr=1\n";
-        QTest::newRow("neither ja nor nein") << QByteArray(MeierBytes).replace("=nein", "=vielleicht");
+        QTest::newRow("neither ja nor nein")
+            << QByteArray(MeierBytes).replace("=nein", "=vielleicht");
         QTest::newRow("no UTF-8") << QByteArray(MeierBytes).replace("%C3%BC", "%FC");
     }
     void notOurBytes() {
@@ -108,9 +109,9 @@ class TestPageQueue : public QObject {
         QCOMPARE(pages[0].Number, QString("1234567"));
         QCOMPARE(pages[1].Sequence, 10u);
         QCOMPARE(problems, QStringList{folder + "/0000000005.RUF.defekt"});
-        QCOMPARE(Names(folder), QStringList({"0000000002.RUF", "0000000004.RUF.tmp-Held00",
-                                             "0000000005.RUF.defekt", "0000000010.RUF",
-                                             "notiz.txt"}));
+        QCOMPARE(Names(folder),
+                 QStringList({"0000000002.RUF", "0000000004.RUF.tmp-Held00",
+                              "0000000005.RUF.defekt", "0000000010.RUF", "notiz.txt"}));
 
         // New pages come behind the last one; a removed one is gone.
         QList<QueuedPage> more{Meier(), Meier()};

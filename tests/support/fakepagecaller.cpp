@@ -24,7 +24,8 @@ class FakeModemBank::Caller final : public PageCaller {
             PageCallResult cancelled;
             cancelled.Outcome = CallOutcome::Cancelled;
             const qsizetype index = running_;
-            QTimer::singleShot(0, this, [this, index, cancelled] { bank_.Finish(index, cancelled); });
+            QTimer::singleShot(0, this,
+                               [this, index, cancelled] { bank_.Finish(index, cancelled); });
         }
     }
     void End(qsizetype index, const PageCallResult& result) {
