@@ -130,6 +130,9 @@ SnppStep SnppSession::Proceed(SnppStep step) {
         }
         step.Close = step.Close || handled.Close;
     }
+    if (closed_) {
+        buffer_.clear();  // nothing more is read
+    }
     return step;
 }
 
