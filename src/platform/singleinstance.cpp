@@ -484,14 +484,10 @@ void SingleInstance::OnCallerData(Caller* caller) {
             return;
         }
     }
-    if (gone) {
-        RemoveCaller(caller);
-        return;
-    }
-    // "<length>\n<bytes>"
+    // "<length>\n<bytes>"; a start that has sent all of it and gone still has it taken.
     const qsizetype end = caller->said.indexOf('\n');
     if (end < 0) {
-        if (caller->said.size() > 16) {
+        if (gone || caller->said.size() > 16) {
             RemoveCaller(caller);
         }
         return;
@@ -506,6 +502,9 @@ void SingleInstance::OnCallerData(Caller* caller) {
         return;
     }
     if (caller->said.size() - end - 1 < length) {
+        if (gone) {
+            RemoveCaller(caller);
+        }
         return;
     }
     const QByteArray request = caller->said.mid(end + 1, length);
