@@ -197,6 +197,9 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
     // One call at a time while the call waits for its modem in an event loop of its own.
     QueueRunner runner(queue, modems, makeCaller, *state.clock, redial, TellOnConsole,
                        options.Verbose, 1);
+    // From here on a command-line start hands its pages over instead of being refused.
+    instance.AcceptHandOvers(
+        [&runner](HandOverRequest* request) { TakeHandOver(runner, request); });
     SnppServer server(
         runner,
         [&state](const QString& id, const QString& origin) {

@@ -307,28 +307,42 @@ QString SingleInstance::SocketPath() {
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QLatin1String(kSocketName));
 }
 
-bool SingleInstance::AskRunningCopy(const QString& path, bool activate) {
+namespace {
+
+// A connection to a copy of ours listening at `path` (non-blocking), or -1: nobody there, or a
+// server of another user, which is no copy of ours whatever it would answer.
+int ConnectToCopy(const QString& path) {
     sockaddr_un address;
     if (!SocketAddress(Native(path), &address)) {
-        return false;
+        return -1;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    bool asked = false;
     int error = 0;
     socklen_t errorLength = sizeof error;
     const bool connected =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
         ((errno == EINPROGRESS || errno == EAGAIN) && Ready(fd, POLLOUT, 1000) &&
          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0);
-    // A server of another user is no copy of ours, whatever it would answer.
-    if (connected && PeerIsSameUser(fd)) {
-        // Closing without a word only tells the running copy nothing.
-        asked = !activate || (Ready(fd, POLLOUT, 1000) &&
-                              ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0);
+    if (!connected || !PeerIsSameUser(fd)) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool SingleInstance::AskRunningCopy(const QString& path, bool activate) {
+    const int fd = ConnectToCopy(path);
+    if (fd < 0) {
+        return false;
+    }
+    // Closing without a word only tells the running copy nothing.
+    const bool asked = !activate || (Ready(fd, POLLOUT, 1000) &&
+                                     ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0);
     ::close(fd);
     return asked;
 }
@@ -624,24 +638,13 @@ void HandOverRequest::Finish() {
 
 std::unique_ptr<HandOverLink> HandOverLink::Open() {
     const QString path = SingleInstance::SocketPath();
-    sockaddr_un address;
-    if (path.isEmpty() || !SocketAddress(Native(path), &address)) {
-        return nullptr;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Only a copy of our own user may take our pages.
+    const int fd = path.isEmpty() ? -1 : ConnectToCopy(path);
     if (fd < 0) {
         return nullptr;
     }
-    int error = 0;
-    socklen_t errorLength = sizeof error;
-    const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-        ((errno == EINPROGRESS || errno == EAGAIN) && Ready(fd, POLLOUT, 1000) &&
-         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0);
-    // Only a copy of our own user may take our pages.
-    if (!connected || !PeerIsSameUser(fd) ||
-        ::send(fd, kHandOver, sizeof kHandOver - 1, MSG_NOSIGNAL) !=
-            ssize_t(sizeof kHandOver - 1)) {
+    if (::send(fd, kHandOver, sizeof kHandOver - 1, MSG_NOSIGNAL) !=
+        ssize_t(sizeof kHandOver - 1)) {
         ::close(fd);
         return nullptr;
     }
