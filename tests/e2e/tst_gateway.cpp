@@ -260,6 +260,38 @@ class TestGateway : public QObject {
             qPrintable(ended.errors));
     }
 
+    // [SNPP] Modems=2,3: a modem that does not answer the reset is left out and its page goes
+    // to the other one, and so does the next page; what cannot be a modem is said and left out.
+    void modemPoolFailover() {
+        TempProgramDir home;
+        ModemSim silent({"--silent"});
+        ModemSim working({"--dial-delay", "50"});
+        QVERIFY(silent.Start() && working.Start());
+        home.Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + QFile::encodeName(silent.Device()) +
+                                       "\r\nCOM3=" + QFile::encodeName(working.Device()) + "\r\n" +
+                                       FastIni + "[SNPP]\r\nModems=2, 3,9,x,2\r\n");
+        GatewayProcess gateway(home.Path());
+        QVERIFY2(gateway.Start(), qPrintable(gateway.Errors()));
+        QVERIFY2(gateway.Told().contains(
+                     "[SNPP] Modems: \"9\" ist keine Schnittstelle von COM1 bis COM4 und bleibt "
+                     "außen vor."),
+                 qPrintable(gateway.Errors()));
+        QVERIFY(gateway.Errors().contains("Modems COM2, COM3,"));
+
+        const Finished first = SendPage(gateway.Port(), {"-p", "1234567", "1"});
+        QVERIFY2(first.status == 0, qPrintable(first.err + gateway.Errors()));
+        QVERIFY(silent.Commands().contains("ATZ"));
+        QVERIFY(working.Commands().contains("ATDT1#;"));
+        QVERIFY2(gateway.Told().contains("COM2 bleibt 5 Minuten außen vor: Modem antwortete "
+                                         "nicht! Der Ruf an 1234567 geht an ein anderes Modem."),
+                 qPrintable(gateway.Errors()));
+        const qsizetype resets = silent.Commands().size();
+        const Finished second = SendPage(gateway.Port(), {"-p", "1234567", "2"});
+        QCOMPARE(second.status, 0);
+        QVERIFY(working.Commands().contains("ATDT2#;"));
+        QCOMPARE(silent.Commands().size(), resets);
+    }
+
     void refusedStarts_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("told");
