@@ -11,7 +11,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           build-essential dpkg-dev debhelper lintian devscripts mandoc desktop-file-utils
           appstream man-db mmdebstrap apt-utils hylafax-client
           # the screen reader's view: an X server, a session bus, the AT-SPI bus, a reader
-          xvfb xdotool dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+          xvfb xdotool dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+          # Qt's accessibility switched on in Qt Test, without a screen reader
+          qt6-base-private-dev)
 if [[ "${RUFBLITZ_WITH_X:-0}" == 1 ]]; then
     packages+=(xvfb xauth)
 fi
