@@ -256,11 +256,15 @@ class Recorder:
             pyatspi.Registry.registerEventListener(self._record, kind)
 
     def _record(self, event):
-        if event.type.endswith("focused") and not event.detail1:
+        # What is shown or focused is told; what goes away is not spoken.
+        if event.type.endswith(("focused", "showing")) and not event.detail1:
             return
         detail = event.any_data if isinstance(event.any_data, str) else ""
         try:
             role = event.source.getRoleName()
+            # A notification speaks its name when it shows.
+            if role == "notification" and not detail:
+                detail = event.source.name
         except Exception:  # gone before we asked
             role = "(gone)"
         self.events.append((event.type, role, detail))
@@ -285,7 +289,7 @@ class Recorder:
         for kind, role, detail in self.take():
             if kind.startswith("object:state-changed:showing"):
                 if role == "notification":
-                    found.append(f"{kind} {role}")
+                    found.append(f"{kind} {role} {detail!r}")
             elif detail:
                 found.append(f"{kind} {role} {detail!r}")
         return found
