@@ -202,6 +202,10 @@ class Session:
         env = dict(self.env)
         env.update({"RUFBLITZ_HOME": self.home, "QT_QPA_PLATFORM": "xcb",
                     "QT_ACCESSIBILITY": "1"})
+        if "ASAN_OPTIONS" in env:
+            # libxkbcommon-x11 hands strndup atom names that end without a NUL, which the
+            # strict string check takes for an overflow before the program's own code runs.
+            env["ASAN_OPTIONS"] += ":strict_string_checks=0"
         proc = subprocess.Popen([self.binary, *args], env=env, stdin=subprocess.DEVNULL,
                                 stdout=self._log("rufblitz.out"), stderr=self._log("rufblitz"))
         self.procs.append(("rufblitz", proc))
