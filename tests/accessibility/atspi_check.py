@@ -13,6 +13,8 @@ import os
 import sys
 import time
 
+# The source tree is no place for compiled modules (it may not even be writable).
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from atspi_session import Session, SessionError  # noqa: E402
@@ -56,9 +58,6 @@ class Tour:
         return node
 
     # -- moving around --------------------------------------------------------------------
-
-    def window_node(self, window):
-        return self.R.Node(window)
 
     def find(self, window, role, name, showing=True):
         for n in self.R.Node(window).walk():

@@ -3,7 +3,6 @@
 Import only after the session's environment is in os.environ: pyatspi finds the buses there.
 """
 
-import os
 import re
 import subprocess
 import time
