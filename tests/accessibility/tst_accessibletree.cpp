@@ -162,7 +162,7 @@ void AccessibleTreeTest::mainWindowToday() {
     TempProgramDir dir;
     ProgramState state;
     state.ProgramDirectory = dir.Path();
-    state.Settings = LoadSettings(state.IniPath());
+    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
     AddRecipient(state.BookPath(), "Meier", "1234567", "112");
     auto main = std::make_unique<Hauptform>(state);
     main->Load();
