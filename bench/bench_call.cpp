@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
     ProgramState state;
     state.ProgramDirectory = dir.Path();
-    state.Settings = LoadSettings(state.IniPath());
+    LoadSettings(state.IniPath(), state.Settings);
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Bench");
     main.Number->setText(QStringLiteral("1234567"));

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${RUFBLITZ_FUZZ_BUILD:-$root/build/fuzz}
-targets=(profile recipients log replies)
+targets=(profile recipients log replies snppsession)
 
 case "${1:-60}" in
     -runs=*[!0-9]* | -runs=)

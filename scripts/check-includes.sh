@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Each folder of src/ may include only itself and the folders before it in this order; an include
-# that runs the other way ties a lower layer to a higher one.
+# that runs the other way ties a lower layer to a higher one. Folders of the same rank stand side
+# by side and include nothing of each other: the gateway knows no dialog, and no dialog the
+# gateway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(platform storage common transmission dialogs shell)
+layers=(platform storage common transmission "dialogs gateway" shell)
 
 rank() {
-    local i
+    local i folder
     for i in "${!layers[@]}"; do
-        [[ ${layers[$i]} == "$1" ]] && { echo "$i"; return; }
+        for folder in ${layers[$i]}; do
+            [[ $folder == "$1" ]] && { echo "$i"; return; }
+        done
     done
     echo -1
 }
@@ -29,6 +33,9 @@ for file in $(find src -name "*.h" -o -name "*.cpp" | sort); do
         ((other < 0)) && continue
         if ((other > own)); then
             echo "$file:$line: includes $target from a later folder" >&2
+            status=1
+        elif ((other == own)) && [[ ${target%%/*} != "$folder" ]]; then
+            echo "$file:$line: includes $target from a folder beside its own" >&2
             status=1
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |

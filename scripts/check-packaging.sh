@@ -82,10 +82,11 @@ dpkg-deb -e "$deb" "$work/control"
 dpkg-deb -x "$dbgsym" "$work/dbgsym"
 program=$work/root/usr/bin/rufblitz
 module=$work/root/usr/lib/$multiarch/rufblitz/librufblitz-windows.so
+gateway=$work/root/usr/lib/$multiarch/rufblitz/librufblitz-gateway.so
 
-# Hardening in both ELF files. Control-flow protection is not asked: Debian 12's C library
+# Hardening in every ELF file. Control-flow protection is not asked: Debian 12's C library
 # starts every program with objects that lack the marker, so no binary of it has one.
-for elf in "$program" "$module"; do
+for elf in "$program" "$module" "$gateway"; do
     hardening-check --nocfprotection "$elf" >"$work/hardening.log" 2>&1 ||
         fail "hardening-check ${elf#"$work/root"}: $(cat "$work/hardening.log")"
 done
@@ -93,6 +94,7 @@ done
 # The files, each once, and nothing else.
 app_id=io.github.rufblitz.rufblitz
 expected_files="./usr/bin/rufblitz
+./usr/lib/$multiarch/rufblitz/librufblitz-gateway.so
 ./usr/lib/$multiarch/rufblitz/librufblitz-windows.so
 ./usr/share/applications/$app_id.desktop
 ./usr/share/doc/rufblitz/changelog.Debian.gz
@@ -130,7 +132,7 @@ depends_names=" $(sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' <<<"$depends" | tr -s ' 
 for name in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
     [[ "$depends_names" == *" $name "* ]] || fail "Depends lacks $name"
 done
-for elf in "$program" "$module"; do
+for elf in "$program" "$module" "$gateway"; do
     if grep -q '\.debug_info' <<<"$(readelf -S "$elf")"; then
         fail "${elf#"$work/root"} is not stripped"
     fi

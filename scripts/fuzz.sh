@@ -14,7 +14,7 @@ root=$PWD
 build=${RUFBLITZ_FUZZ_BUILD:-$root/build/fuzz}
 runs=${RUFBLITZ_FUZZ_RUNS:-10000}
 seed=${RUFBLITZ_FUZZ_SEED:-1}
-targets=(profile recipients log replies)
+targets=(profile recipients log replies snppsession)
 
 if ! command -v clang++ >/dev/null; then
     echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2

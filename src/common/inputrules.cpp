@@ -62,9 +62,12 @@ PagerNumber CheckPagerNumber(const QString& text, NumberSource source) {
     // gave passed the book's rule. The direct form comes from scripts and monitoring systems,
     // which fill it from a contact's field that may be empty or of another length: fewer digits
     // or an 8th would page another pager. Group calls came after the Windows program and read
-    // the stored field, padding and all, so they drop the blanks around it.
+    // the stored field, padding and all, so they drop the blanks around it. A gateway's client
+    // names a pager by number or by name in one field: only seven digits, as the book stores a
+    // number, are taken for a number.
     switch (source) {
-        case NumberSource::BookEntry: {
+        case NumberSource::BookEntry:
+        case NumberSource::SnppPager: {
             NumberFault fault = NumberFault::None;
             if (text.isEmpty()) {
                 fault = NumberFault::Empty;

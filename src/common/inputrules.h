@@ -37,6 +37,7 @@ enum class NumberSource {
     SinglePage,   // the main window's number box, or the stored number a command-line name finds
     DirectForm,   // all that follows "R:" in the command line's direct form
     GroupMember,  // the stored number of a member of a group that is paged
+    SnppPager,    // what an SNPP client names in PAGEr: a number only when it is one
 };
 
 enum class NumberFault {

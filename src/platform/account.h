@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 #include <optional>
 
@@ -12,5 +14,8 @@ struct Account {
 };
 // Nothing when the database has no entry for us (a container may run under a bare number).
 std::optional<Account> OwnAccount();
+
+// The name of account `uid`, or its number when the database has no entry for it.
+QString AccountName(uid_t uid);
 
 }  // namespace rufblitz

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <optional>
+
+#include "platform/datafile.h"
 
 namespace rufblitz {
 
@@ -36,7 +39,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// An empty `prefix` stands for the temporaries of any file.
 bool IsTemporaryName(const QByteArray& name, const QByteArray& prefix) {
+    if (prefix.isEmpty()) {
+        const qsizetype infix = name.size() - UniqueLength - qsizetype(sizeof TempInfix - 1);
+        return infix > 0 && name.indexOf(TempInfix, infix) == infix &&
+               IsTemporaryName(name, name.left(infix + qsizetype(sizeof TempInfix - 1)));
+    }
     if (name.size() != prefix.size() + UniqueLength || !name.startsWith(prefix)) {
         return false;
     }
@@ -109,38 +118,28 @@ int CreateTemporary(const QByteArray& prefixPath, mode_t mode, QByteArray& name)
     return -1;
 }
 
-}  // namespace
-
-bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
-    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
-    const QByteArray directory = QFile::encodeName(target.absolutePath());
-    const QByteArray prefix = QFile::encodeName(target.fileName()) + TempInfix;
-
-    struct stat existing {};
-    bool exists = false;
-    if (::stat(finalName.constData(), &existing) == 0) {
-        // A directory or a device is no data file, and a file made read-only stays as it is.
-        if (!S_ISREG(existing.st_mode) || ::access(finalName.constData(), W_OK) != 0) {
-            return false;
-        }
-        exists = true;
-    } else if (errno != ENOENT) {
-        return false;
-    }
+// Writes `bytes` to a fresh temporary file beside `finalName` and renames it over that name,
+// whatever the name is now (a link there is replaced, never followed). `existing` is what the
+// name held when it was looked at, or nothing for a new file. The new file's descriptor when
+// `keepOpen`, otherwise 0; -1 when nothing was written.
+int WriteReplacement(const QByteArray& finalName, const std::optional<struct stat>& existing,
+                     const QByteArray& bytes, bool keepOpen) {
+    const qsizetype slash = finalName.lastIndexOf('/');
+    const QByteArray directory =
+        slash < 0 ? QByteArray(".") : finalName.left(qMax<qsizetype>(slash, 1));
+    const QByteArray prefix = finalName.mid(slash + 1) + TempInfix;
 
     RemoveLeftovers(directory, prefix);
 
     // A new file is created as a plain create would (0666 less the umask). Replacing one, the
     // temporary file is no more open to others than the file and readable for its owner (so
     // that a crash leftover can be cleaned up); it gets the file's exact mode before the rename.
-    const mode_t createMode = exists ? ((existing.st_mode & 0777) | S_IRUSR | S_IWUSR) : 0666;
+    const mode_t createMode = existing ? ((existing->st_mode & 0777) | S_IRUSR | S_IWUSR) : 0666;
     for (int attempt = 0; attempt < 3; ++attempt) {
         QByteArray tempName;
         const int fd = CreateTemporary(directory + '/' + prefix, createMode, tempName);
         if (fd < 0) {
-            return false;
+            return -1;
         }
         // Locked at once. Should another writer cleaning up have taken it in the moment before,
         // that writer removes it, and we start again under a new name.
@@ -153,7 +152,7 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
             if (takenByOther) {
                 continue;
             }
-            return false;
+            return -1;
         }
         struct stat opened {};
         struct stat named {};
@@ -162,19 +161,73 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
             ::close(fd);
             continue;
         }
-        const bool written =
-            WriteAllBytes(fd, bytes) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
-            ::fsync(fd) == 0 && ::rename(tempName.constData(), finalName.constData()) == 0;
+        const bool written = WriteAllBytes(fd, bytes) &&
+                             (!existing || ::fchmod(fd, existing->st_mode & 07777) == 0) &&
+                             ::fsync(fd) == 0 &&
+                             ::rename(tempName.constData(), finalName.constData()) == 0;
         if (!written) {
             ::unlink(tempName.constData());
+            ::close(fd);
+            return -1;
         }
-        ::close(fd);
-        if (written) {
-            SyncDirectory(directory);
+        SyncDirectory(directory);
+        if (!keepOpen) {
+            ::close(fd);
+            return 0;
         }
-        return written;
+        return fd;
     }
-    return false;
+    return -1;
+}
+
+// What is at `name` now, when it may be replaced: nothing, or a regular file we may write (a
+// directory or a device is no data file, and a file made read-only stays as it is). False when
+// it may not.
+bool Replaceable(const QByteArray& name, std::optional<struct stat>& existing) {
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(name.constData(), W_OK) != 0) {
+        return false;
+    }
+    existing = st;
+    return true;
+}
+
+}  // namespace
+
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes) {
+    const DataFileName resolved = ResolveDataFileName(QFileInfo(path).absoluteFilePath());
+    if (resolved.outcome != DataFileName::Found) {
+        return false;
+    }
+    std::optional<struct stat> existing;
+    if (!Replaceable(resolved.name, existing)) {
+        return false;
+    }
+    return WriteReplacement(resolved.name, existing, bytes, false) == 0;
+}
+
+int ReplaceFileKeepingItOpen(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    std::optional<struct stat> existing;
+    if (!Replaceable(name, existing)) {
+        return -1;
+    }
+    const int fd = WriteReplacement(name, existing, bytes, true);
+    if (fd >= 0) {
+        // Each further write goes to the end, as the file's own lines do.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+    }
+    return fd;
+}
+
+void RemoveWriteLeftovers(const QString& directory) {
+    RemoveLeftovers(QFile::encodeName(directory), QByteArray());
 }
 
 bool WriteAllBytes(int fd, const QByteArray& bytes) {

@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-#include <QFileInfo>
 #include <QList>
 #include <algorithm>
 #include <optional>
@@ -169,14 +168,22 @@ struct ProfileText {
     QString text;     // the rest, decoded
 };
 
-// The file's text, or nothing when it cannot be read (missing, no regular file, too large, no
-// permission).
-std::optional<ProfileText> ReadFileText(const QString& path) {
+// The file's text: empty when there is none, nothing when it cannot be read (no regular file,
+// too large, no permission, another user's link; `error` then says why).
+std::optional<ProfileText> ReadFileText(const QString& path, QString* error = nullptr) {
     DataFileRead file = ReadDataFile(path, MaxProfileBytes);
-    if (file.outcome != DataFileRead::Read) {
-        return std::nullopt;
-    }
     ProfileText content;
+    switch (file.outcome) {
+        case DataFileRead::Missing:
+            return content;
+        case DataFileRead::Unreadable:
+            if (error != nullptr) {
+                *error = file.reason;
+            }
+            return std::nullopt;
+        case DataFileRead::Read:
+            break;
+    }
     if (file.bytes.startsWith(ByteOrderMark)) {
         content.mark = ByteOrderMark;
         file.bytes.remove(0, ByteOrderMark.size());
@@ -188,9 +195,6 @@ std::optional<ProfileText> ReadFileText(const QString& path) {
 // The lines of a file about to be rewritten (none when there is no file yet). False when it
 // exists but cannot be read: rewriting it would throw its other settings away.
 bool LinesToRewrite(const QString& file, QList<Line>* lines, QByteArray* mark) {
-    if (!QFileInfo::exists(file)) {
-        return true;
-    }
     const std::optional<ProfileText> content = ReadFileText(file);
     if (!content) {
         return false;
@@ -198,6 +202,38 @@ bool LinesToRewrite(const QString& file, QList<Line>* lines, QByteArray* mark) {
     *lines = SplitLines(content->text);
     *mark = content->mark;
     return true;
+}
+
+QString ValueIn(const QString& text, const QString& section, const QString& key,
+                const QString& defaultValue) {
+    const QList<Line> lines = SplitLines(text);
+    const Location at =
+        Find(lines, TrimBlanksAndTabs(QStringView(section)), TrimBlanksAndTabs(QStringView(key)));
+    if (at.key < 0) {
+        return defaultValue;
+    }
+    return UnquotedValue(ParseKeyLine(lines[at.key].text)->value);
+}
+
+QList<IniEntry> SectionIn(const QString& text, const QString& section) {
+    QList<IniEntry> entries;
+    const QList<Line> lines = SplitLines(text);
+    const auto range = SectionRange(lines, TrimBlanksAndTabs(QStringView(section)));
+    if (!range) {
+        return entries;
+    }
+    for (qsizetype i = range->first + 1; i < range->second; ++i) {
+        const std::optional<KeyLine> kl = ParseKeyLine(lines[i].text);
+        if (!kl || kl->key.isEmpty()) {
+            continue;
+        }
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
+                                      [&](const IniEntry& e) { return SameName(e.Key, kl->key); });
+        if (!seen) {
+            entries.append({kl->key.toString(), WithoutQuotes(kl->value).toString()});
+        }
+    }
+    return entries;
 }
 
 bool SaveLines(const QString& file, const QByteArray& mark, const QList<Line>& lines) {
@@ -211,19 +247,31 @@ bool SaveLines(const QString& file, const QByteArray& mark, const QList<Line>& l
 
 }  // namespace
 
+bool IniFile::Load(const QString& path) {
+    text_.clear();
+    error_.clear();
+    const std::optional<ProfileText> content = ReadFileText(path, &error_);
+    if (!content) {
+        return false;
+    }
+    text_ = content->text;
+    return true;
+}
+
+QString IniFile::Value(const QString& section, const QString& key,
+                       const QString& defaultValue) const {
+    return ValueIn(text_, section, key, defaultValue);
+}
+
+QList<IniEntry> IniFile::Section(const QString& section) const {
+    return SectionIn(text_, section);
+}
+
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue) {
-    const std::optional<ProfileText> content = ReadFileText(file);
-    if (!content) {
-        return defaultValue;
-    }
-    const QList<Line> lines = SplitLines(content->text);
-    const Location at =
-        Find(lines, TrimBlanksAndTabs(QStringView(section)), TrimBlanksAndTabs(QStringView(key)));
-    if (at.key < 0) {
-        return defaultValue;
-    }
-    return UnquotedValue(ParseKeyLine(lines[at.key].text)->value);
+    IniFile ini;
+    ini.Load(file);
+    return ini.Value(section, key, defaultValue);
 }
 
 bool WriteIniValue(const QString& file, const QString& section, const QString& key,
@@ -258,28 +306,9 @@ bool WriteIniValue(const QString& file, const QString& section, const QString& k
 }
 
 QList<IniEntry> ReadIniSection(const QString& file, const QString& section) {
-    QList<IniEntry> entries;
-    const std::optional<ProfileText> content = ReadFileText(file);
-    if (!content) {
-        return entries;
-    }
-    const QList<Line> lines = SplitLines(content->text);
-    const auto range = SectionRange(lines, TrimBlanksAndTabs(QStringView(section)));
-    if (!range) {
-        return entries;
-    }
-    for (qsizetype i = range->first + 1; i < range->second; ++i) {
-        const std::optional<KeyLine> kl = ParseKeyLine(lines[i].text);
-        if (!kl || kl->key.isEmpty()) {
-            continue;
-        }
-        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
-                                      [&](const IniEntry& e) { return SameName(e.Key, kl->key); });
-        if (!seen) {
-            entries.append({kl->key.toString(), WithoutQuotes(kl->value).toString()});
-        }
-    }
-    return entries;
+    IniFile ini;
+    ini.Load(file);
+    return ini.Section(section);
 }
 
 bool WriteIniSection(const QString& file, const QString& section, const QList<IniEntry>& entries) {

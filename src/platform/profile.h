@@ -11,7 +11,8 @@ namespace rufblitz {
 // wins, a line without "=" is no value, and a value is cut to 254 characters. CR LF, LF and a
 // lone CR each end a line, and a UTF-8 byte-order mark at the start of the file is skipped (the
 // text is Windows-1252 all the same). Missing file, section or key give `defaultValue`, and so
-// does a file that is not a regular one of at most 1 MiB; a key with an empty value gives "".
+// does a file that cannot be read (not a regular one of at most 1 MiB, behind another user's
+// symbolic link; IniFile tells that apart); a key with an empty value gives "".
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& defaultValue);
 
@@ -28,6 +29,24 @@ struct IniEntry {
     QString Key;
     QString Value;
     bool operator==(const IniEntry&) const = default;
+};
+
+// A profile file read once, so that many values come from one moment of it, with the rules of
+// ReadIniValue and ReadIniSection.
+class IniFile {
+  public:
+    // True when the file was read, or does not exist (it is then empty); false when it exists but
+    // cannot be read (see ReadDataFile), which ErrorString() then says. It is empty then, too.
+    bool Load(const QString& path);
+    // Why the last Load failed, as a German clause ("die Berechtigung zum Lesen fehlt").
+    QString ErrorString() const { return error_; }
+
+    QString Value(const QString& section, const QString& key, const QString& defaultValue) const;
+    QList<IniEntry> Section(const QString& section) const;
+
+  private:
+    QString text_;
+    QString error_;
 };
 
 // The keys of the first section `section` in file order, each key once (its first line), values

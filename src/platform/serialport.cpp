@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/profile.h"
+#include "platform/seriallock.h"
 
 namespace rufblitz {
 
@@ -103,6 +105,39 @@ void HangUpOnClose(int fd) {
         tio.c_cflag |= HUPCL;
         ::tcsetattr(fd, TCSANOW, &tio);
     }
+}
+
+// What `device` is when it exists and its kind alone shows it is no serial port (a device is
+// told only by opening it); "" otherwise.
+QString NotSerialKind(const QString& device) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || S_ISCHR(st.st_mode)) {
+        return QString();
+    }
+    if (S_ISREG(st.st_mode)) {
+        return QStringLiteral("eine gewöhnliche Datei");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("ein Verzeichnis");
+    }
+    return QStringLiteral("ein Gerät anderer Art");
+}
+
+QString NotSerialText(const QString& device, const QString& kind) {
+    return QStringLiteral("%1 ist kein serieller Anschluß, sondern %2.").arg(device, kind);
+}
+
+// Only asked after QSerialPort's open failed: opening the device once more has no effect that
+// opening it then did not have.
+bool IsTerminal(const QString& device) {
+    const int fd =
+        ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;  // cannot tell; counted as a failure of its own
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
 }
 
 }  // namespace
@@ -200,7 +235,11 @@ void QtSerialPort::SetRtsEnable(bool enable) {
 OpenResult QtSerialPort::Open() {
     Close();
     lastFailure_ = OpenFailure::None;
+    lastDetail_.clear();
     const QString device = DevicePath(iniPath_, commPort_);
+    if (const QString kind = NotSerialKind(device); !kind.isEmpty()) {
+        return Fail(OpenFailure::NotSerial, NotSerialText(device, kind));
+    }
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     port_->setReadBufferSize(ReadBufferBytes);
@@ -210,10 +249,15 @@ OpenResult QtSerialPort::Open() {
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
         port_.reset();
-        lastFailure_ = FailureFor(error, device);
-        // Missing, in use or not ours: the device is not there for us, as opposed to a failure.
-        return lastFailure_ == OpenFailure::Other ? OpenResult::Failed
-                                                  : OpenResult::DeviceUnavailable;
+        const OpenFailure failure = FailureFor(error, device);
+        if (failure == OpenFailure::NotSerial) {
+            return Fail(failure, NotSerialText(device, QStringLiteral("ein Gerät anderer Art")));
+        }
+        if (failure == OpenFailure::InUse) {
+            const std::optional<SerialLock> lock = FindSerialLock(device);
+            return Fail(failure, lock ? SerialLockText(*lock) : QString());
+        }
+        return Fail(failure, QString());
     }
     // Also when the program ends without closing the port: the kernel's close then hangs up.
     HangUpOnClose(port_->handle());
@@ -221,10 +265,22 @@ OpenResult QtSerialPort::Open() {
     return OpenResult::Opened;
 }
 
+OpenResult QtSerialPort::Fail(OpenFailure failure, const QString& detail) {
+    lastFailure_ = failure;
+    lastDetail_ = detail;
+    // Missing, no serial port, in use or not ours: the device is not there for us, as opposed to
+    // a failure.
+    return failure == OpenFailure::Other ? OpenResult::Failed : OpenResult::DeviceUnavailable;
+}
+
 OpenFailure QtSerialPort::FailureFor(int error, const QString& device) {
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
             return OpenFailure::Missing;
+        case QSerialPort::UnsupportedOperationError:
+            // What QSerialPort says when the device takes no terminal settings (ENOTTY), and
+            // also of a terminal that refuses one of them.
+            return IsTerminal(device) ? OpenFailure::Other : OpenFailure::NotSerial;
         case QSerialPort::PermissionError: {
             // QSerialPort says the same for a lock another program holds, a device opened
             // exclusively and one we may not open at all; only the last is about permissions.

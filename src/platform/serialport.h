@@ -24,7 +24,7 @@ std::optional<SerialSettings> ParseSerialSettings(const QString& settings);
 
 enum class OpenResult {
     Opened,
-    DeviceUnavailable,  // the device does not exist, is in use or may not be opened
+    DeviceUnavailable,  // the device does not exist, is no serial port, is in use or forbidden
     Failed,             // anything else; the call goes on and the modem simply never answers
 };
 
@@ -35,7 +35,8 @@ enum class OpenFailure {
     Missing,       // no such device (not plugged in, or a wrong path)
     InUse,         // another program has it (a lock file, or the device is exclusive)
     NotPermitted,  // the device's permissions keep us out (not in its group)
-    Other,         // anything else, e.g. a path that is no terminal
+    NotSerial,     // a regular file, a directory, a device that is no terminal (/dev/null)
+    Other,         // anything else
 };
 
 // What the transmission window needs of a serial-port control. Reads and writes never throw and
@@ -59,6 +60,10 @@ class SerialPort {
     virtual bool IsOpen() const = 0;
     // After an Open that failed: why.
     virtual OpenFailure LastOpenFailure() const { return OpenFailure::None; }
+    // After an Open that failed, what the user can be told beyond that, in German sentences:
+    // what the device is instead of a serial port, or which lock file holds it and whether its
+    // process still runs. "" when there is nothing more to say.
+    virtual QString LastOpenDetail() const { return QString(); }
 
     // Sends the text as given (Windows-1252).
     virtual void Write(const QString& text) = 0;
@@ -71,7 +76,9 @@ class SerialPort {
 // fail silently. A port whose device vanishes is closed. Closing (Close, Open again, the
 // destructor) first sends everything written, unless the line stays blocked past a short bound.
 // The port is opened with HUPCL, so that its close drops DTR and a modem set to follow DTR
-// (&D2) hangs up even when the program ends in the middle of a call.
+// (&D2) hangs up even when the program ends in the middle of a call. A device that is no serial
+// port is refused before it is opened where its kind tells it (a file, a directory), otherwise
+// when it turns out to be no terminal; nothing is ever written to it.
 class QtSerialPort final : public SerialPort {
   public:
     explicit QtSerialPort(QString iniPath);
@@ -86,6 +93,7 @@ class QtSerialPort final : public SerialPort {
     void Close() override;
     bool IsOpen() const override;
     OpenFailure LastOpenFailure() const override { return lastFailure_; }
+    QString LastOpenDetail() const override { return lastDetail_; }
     void Write(const QString& text) override;
     QString ReadAll() override;
 
@@ -100,6 +108,8 @@ class QtSerialPort final : public SerialPort {
     void OnError(int error);
     // Sorts out what QSerialPort's open error `error` meant for `device`.
     static OpenFailure FailureFor(int error, const QString& device);
+    // Keeps why the last Open failed; the result that Open returns for it.
+    OpenResult Fail(OpenFailure failure, const QString& detail);
     // Sends what was written and waits until the line has taken it, within a short bound;
     // false when the line stays blocked or the device vanishes meanwhile.
     bool Drain();
@@ -110,6 +120,7 @@ class QtSerialPort final : public SerialPort {
     int handshaking_ = 0;
     bool rts_ = false;
     OpenFailure lastFailure_ = OpenFailure::None;
+    QString lastDetail_;
     std::unique_ptr<QSerialPort> port_;  // set from Open until Close
 };
 

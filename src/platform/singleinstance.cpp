@@ -29,6 +29,10 @@ namespace rufblitz {
 namespace {
 
 constexpr char kActivate[] = "activate\n";
+// A later start that would hand its work over asks with this; a copy that takes it answers
+// kReady, and the request follows as "<length>\n<bytes>".
+constexpr char kHandOver[] = "handover\n";
+constexpr char kReady[] = "ready\n";
 constexpr char kSocketName[] = "rufblitz.instance";
 
 // Files are created with the effective user id, and that is what peers report.
@@ -280,6 +284,7 @@ struct SingleInstance::Caller {
     int fd = -1;
     QByteArray said;
     std::unique_ptr<QSocketNotifier> notifier;
+    bool handingOver = false;  // it asked to hand over and was told kReady
 };
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -302,28 +307,42 @@ QString SingleInstance::SocketPath() {
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QLatin1String(kSocketName));
 }
 
-bool SingleInstance::AskRunningCopy(const QString& path, bool activate) {
+namespace {
+
+// A connection to a copy of ours listening at `path` (non-blocking), or -1: nobody there, or a
+// server of another user, which is no copy of ours whatever it would answer.
+int ConnectToCopy(const QString& path) {
     sockaddr_un address;
     if (!SocketAddress(Native(path), &address)) {
-        return false;
+        return -1;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    bool asked = false;
     int error = 0;
     socklen_t errorLength = sizeof error;
     const bool connected =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
         ((errno == EINPROGRESS || errno == EAGAIN) && Ready(fd, POLLOUT, 1000) &&
          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0);
-    // A server of another user is no copy of ours, whatever it would answer.
-    if (connected && PeerIsSameUser(fd)) {
-        // Closing without a word only tells the running copy nothing.
-        asked = !activate || (Ready(fd, POLLOUT, 1000) &&
-                              ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0);
+    if (!connected || !PeerIsSameUser(fd)) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool SingleInstance::AskRunningCopy(const QString& path, bool activate) {
+    const int fd = ConnectToCopy(path);
+    if (fd < 0) {
+        return false;
+    }
+    // Closing without a word only tells the running copy nothing.
+    const bool asked = !activate || (Ready(fd, POLLOUT, 1000) &&
+                                     ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0);
     ::close(fd);
     return asked;
 }
@@ -432,29 +451,88 @@ void SingleInstance::OnConnection() {
     }
 }
 
+void SingleInstance::AcceptHandOvers(std::function<void(HandOverRequest*)> handler) {
+    handOver_ = std::move(handler);
+}
+
 void SingleInstance::OnCallerData(Caller* caller) {
-    char buffer[64];
-    bool done = false;
+    char buffer[4096];
+    bool gone = false;
     for (;;) {
-        const ssize_t n = ::recv(caller->fd, buffer, sizeof buffer, 0);
+        // Until it has said what it wants, a line of a few bytes: read no more than that.
+        const size_t room = caller->handingOver ? sizeof buffer : 64;
+        const ssize_t n = ::recv(caller->fd, buffer, room, 0);
         if (n > 0) {
             caller->said.append(buffer, n);
-            if (caller->said.contains('\n') || caller->said.size() > 64) {
-                done = true;
+            if (!caller->handingOver && (caller->said.contains('\n') || caller->said.size() > 64)) {
+                break;
+            }
+            if (caller->handingOver && caller->said.size() > HandOverLink::MaxRequestBytes + 32) {
+                gone = true;  // more than any request: not one of ours
                 break;
             }
             continue;
         }
         // The other end has gone (0), or broke; EAGAIN: nothing more for now.
-        done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         break;
     }
-    if (!done) {
+    if (!caller->handingOver) {
+        if (!gone && !caller->said.contains('\n') && caller->said.size() <= 64) {
+            return;
+        }
+        if (handOver_ && !gone && caller->said.startsWith(QByteArray(kHandOver))) {
+            if (::send(caller->fd, kReady, sizeof kReady - 1, MSG_NOSIGNAL) !=
+                ssize_t(sizeof kReady - 1)) {
+                RemoveCaller(caller);
+                return;
+            }
+            caller->handingOver = true;
+            caller->said.remove(0, qsizetype(sizeof kHandOver - 1));
+        } else {
+            const bool activate = caller->said.startsWith(QByteArray(kActivate));
+            RemoveCaller(caller);
+            if (activate) {
+                emit ActivationRequested();
+            }
+            return;
+        }
+    }
+    // "<length>\n<bytes>"; a start that has sent all of it and gone still has it taken.
+    const qsizetype end = caller->said.indexOf('\n');
+    if (end < 0) {
+        if (gone || caller->said.size() > 16) {
+            RemoveCaller(caller);
+        }
         return;
     }
-    const bool activate = caller->said.startsWith(QByteArray(kActivate));
+    const QByteArray digits = caller->said.left(end);
+    bool ok =
+        !digits.isEmpty() && digits.size() <= 8 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const qsizetype length = ok ? digits.toLongLong() : -1;
+    if (!ok || length > HandOverLink::MaxRequestBytes) {
+        RemoveCaller(caller);
+        return;
+    }
+    if (caller->said.size() - end - 1 < length) {
+        if (gone) {
+            RemoveCaller(caller);
+        }
+        return;
+    }
+    const QByteArray request = caller->said.mid(end + 1, length);
+    const int fd = caller->fd;
+    caller->fd = -1;  // the request's from now on
+    RemoveCaller(caller);
+    handOver_(new HandOverRequest(fd, request, this));
+}
+
+void SingleInstance::RemoveCaller(Caller* caller) {
     caller->notifier->setEnabled(false);
-    ::close(caller->fd);
+    if (caller->fd >= 0) {
+        ::close(caller->fd);
+    }
     for (auto it = callers_.begin(); it != callers_.end(); ++it) {
         if (it->get() == caller) {
             // Deleted later: this may run inside its notifier's own signal.
@@ -463,8 +541,186 @@ void SingleInstance::OnCallerData(Caller* caller) {
             break;
         }
     }
-    if (activate) {
-        emit ActivationRequested();
+}
+
+HandOverRequest::HandOverRequest(int fd, QByteArray request, QObject* parent)
+    : QObject(parent), fd_(fd), request_(std::move(request)) {
+    readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(readable_.get(), &QSocketNotifier::activated, this, &HandOverRequest::OnReadable);
+    writable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    connect(writable_.get(), &QSocketNotifier::activated, this, &HandOverRequest::Flush);
+}
+
+HandOverRequest::~HandOverRequest() {
+    readable_.reset();
+    writable_.reset();
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void HandOverRequest::Send(const QByteArray& line) {
+    if (fd_ < 0 || closing_) {
+        return;
+    }
+    unsent_ += line + '\n';
+    Flush();
+}
+
+void HandOverRequest::Close() {
+    if (fd_ < 0 || closing_) {
+        return;
+    }
+    closing_ = true;
+    Flush();
+}
+
+void HandOverRequest::Flush() {
+    while (fd_ >= 0 && !unsent_.isEmpty()) {
+        const ssize_t n =
+            ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            unsent_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            writable_->setEnabled(true);
+            return;
+        }
+        // The start has gone.
+        emit Gone();
+        Finish();
+        return;
+    }
+    if (writable_) {
+        writable_->setEnabled(false);
+    }
+    if (closing_ && fd_ >= 0) {
+        Finish();
+    }
+}
+
+void HandOverRequest::OnReadable() {
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            continue;  // it has nothing more to say; whatever it is, it is not listened to
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            emit Gone();
+            Finish();
+        }
+        return;
+    }
+}
+
+void HandOverRequest::Finish() {
+    if (fd_ < 0) {
+        return;
+    }
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    // Deleted later: this may run inside a notifier's own signal.
+    readable_.release()->deleteLater();
+    writable_.release()->deleteLater();
+    ::close(fd_);
+    fd_ = -1;
+    deleteLater();
+}
+
+std::unique_ptr<HandOverLink> HandOverLink::Open() {
+    const QString path = SingleInstance::SocketPath();
+    // Only a copy of our own user may take our pages.
+    const int fd = path.isEmpty() ? -1 : ConnectToCopy(path);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (::send(fd, kHandOver, sizeof kHandOver - 1, MSG_NOSIGNAL) !=
+        ssize_t(sizeof kHandOver - 1)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<HandOverLink> link(new HandOverLink(fd));
+    // A copy that takes nothing closes at once; one that is busy with a call may take a while.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (!link->received_.contains('\n')) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        char buffer[16];
+        if (left.count() <= 0 || !Ready(fd, POLLIN, int(left.count()))) {
+            return nullptr;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) {
+            return nullptr;
+        }
+        if (n > 0) {
+            link->received_.append(buffer, n);
+        }
+    }
+    if (!link->received_.startsWith(QByteArray(kReady))) {
+        return nullptr;
+    }
+    link->received_.remove(0, qsizetype(sizeof kReady - 1));
+    return link;
+}
+
+HandOverLink::~HandOverLink() {
+    ::close(fd_);
+}
+
+bool HandOverLink::Send(const QByteArray& request) {
+    const QByteArray bytes = QByteArray::number(request.size()) + '\n' + request;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (!Ready(fd_, POLLOUT, 10000)) {
+            return false;
+        }
+        const ssize_t n =
+            ::send(fd_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+std::optional<QByteArray> HandOverLink::NextLine() {
+    for (;;) {
+        if (const qsizetype end = received_.indexOf('\n'); end >= 0) {
+            const QByteArray line = received_.left(end);
+            received_.remove(0, end + 1);
+            return line;
+        }
+        if (!Ready(fd_, POLLIN, -1)) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        received_.append(buffer, n);
+        // An answer is a few lines; a copy that sends without end is not one of ours.
+        if (received_.size() > MaxRequestBytes) {
+            return std::nullopt;
+        }
     }
 }
 

@@ -70,6 +70,11 @@ const OptionRule OptionRules[] = {
          }
          o.WaitSeconds = seconds;
      }},
+    // The address is the gateway's to check: the parser knows nothing of the network.
+    {"--snpp", true,
+     [](ProgramOptions& o, const QString& value) {
+         o.Snpp = value.isNull() ? QString(QLatin1String("")) : value;
+     }},
 };
 
 const OptionRule* FindOption(const QString& argument, QString* value) {
@@ -182,6 +187,10 @@ QString HelpText() {
         "             läuft Rufblitz schon, bis zu SEKUNDEN (ohne Angabe 300) warten,\n"
         "             bis es endet, und dann senden; wartende Aufrufe kommen in der\n"
         "             Reihenfolge ihres Starts dran\n"
+        "  --snpp[=[ADRESSE:]PORT]\n"
+        "             als Funkruf-Gateway laufen: Rufe über SNPP (RFC 1861) annehmen,\n"
+        "             in die Warteschlange stellen und über die Modems aus [SNPP]\n"
+        "             Modems senden (ohne Angabe 127.0.0.1:444), bis SIGTERM\n"
         "  --         beendet die Optionen: was folgt, ist die Befehlszeile\n"
         "\n"
         "Nach einem Ruf steht sein Ergebnis als eine Zeile auf der Standardausgabe, zum\n"

@@ -39,6 +39,8 @@ struct ProgramOptions {
     bool Verbose = false;  // --verbose: each step of the call on standard error
     // --warten[=SEKUNDEN]: while another copy runs, wait up to this long for it to end.
     std::optional<int> WaitSeconds;
+    // --snpp[=[ADDRESS:]PORT]: run the paging gateway; the value as given (empty: the default).
+    std::optional<QString> Snpp;
     // An option given with a value it cannot take; the program says so and sends nothing.
     QString Problem;
 };

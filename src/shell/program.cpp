@@ -9,12 +9,15 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "common/console.h"
 #include "common/programstate.h"
+#include "platform/datafile.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
 #include "shell/commandline.h"
+#include "shell/handoverclient.h"
 #include "storage/settings.h"
 #include "transmission/callplan.h"
 
@@ -26,6 +29,9 @@ const QString HelpFileName = QStringLiteral("RUFBLITZ.HLP");
 const QString WindowModuleName = QStringLiteral("librufblitz-windows.so");
 // The window module's entry: int RufblitzRunWindows(int argc, char** argv).
 constexpr char WindowEntry[] = "RufblitzRunWindows";
+// The gateway's, for --snpp: int RufblitzRunGateway(int argc, char** argv).
+const QString GatewayModuleName = QStringLiteral("librufblitz-gateway.so");
+constexpr char GatewayEntry[] = "RufblitzRunGateway";
 
 // A page from the command line with nobody to click: the calls themselves and nothing else,
 // what a message box would say on standard error; with `verbose` each step as it starts, too.
@@ -38,6 +44,9 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     if (const QString refusal = StartUp(state, instance, options.WaitSeconds); !refusal.isEmpty()) {
         TellOnConsole(refusal);
         return 2;
+    }
+    for (const QString& warning : DataFileWarnings(state)) {
+        TellOnConsole(warning);
     }
     const std::optional<CommandLineCalls> calls =
         CallsForCommandLine(state, arguments, TellOnConsole);
@@ -54,31 +63,36 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     return FinishCommandLine(state, *calls, outcomes);
 }
 
-// The window module beside the executable (a build tree, a folder of its own), else where an
+// A module beside the executable (a build tree, a folder of its own), else where an
 // installation puts it.
-QString WindowModulePath() {
+QString ModulePath(const QString& name) {
     const QString dir = ExecutableDirectory();
-    const QString beside = QDir(dir).filePath(WindowModuleName);
+    const QString beside = QDir(dir).filePath(name);
     if (QFileInfo::exists(beside)) {
         return beside;
     }
-    return QDir::cleanPath(dir + QStringLiteral("/" RUFBLITZ_WINDOW_MODULE_DIR "/") +
-                           WindowModuleName);
+    return QDir::cleanPath(dir + QStringLiteral("/" RUFBLITZ_WINDOW_MODULE_DIR "/") + name);
 }
 
-int RunWindows(int argc, char** argv) {
-    const QString path = WindowModulePath();
+int RunModule(const QString& name, const char* entryName, const QString& failure, int argc,
+              char** argv) {
+    const QString path = ModulePath(name);
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
     using Entry = int (*)(int, char**);
     const auto entry =
-        module != nullptr ? reinterpret_cast<Entry>(::dlsym(module, WindowEntry)) : nullptr;
+        module != nullptr ? reinterpret_cast<Entry>(::dlsym(module, entryName)) : nullptr;
     if (entry == nullptr) {
-        TellOnConsole(QStringLiteral("Die Fenster von Rufblitz konnten nicht geladen werden: %1")
-                          .arg(QString::fromLocal8Bit(::dlerror())));
+        TellOnConsole(failure.arg(QString::fromLocal8Bit(::dlerror())));
         return 2;
     }
     // Never unloaded: Qt keeps pointers into it until the process ends.
     return entry(argc, argv);
+}
+
+int RunWindows(int argc, char** argv) {
+    return RunModule(WindowModuleName, WindowEntry,
+                     QStringLiteral("Die Fenster von Rufblitz konnten nicht geladen werden: %1"),
+                     argc, argv);
 }
 
 }  // namespace
@@ -123,8 +137,30 @@ QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int
                    "Es wird nichts gesendet.")
             .arg(waited);
     }
-    LoadSettings(state.IniPath(), state.Settings);
+    // Defaults in place of settings that are there but unreadable would send with the wrong
+    // port and numbers, and a window's save would replace them.
+    QString unreadable;
+    if (!LoadSettings(state.IniPath(), state.Settings, &unreadable)) {
+        return unreadable + QStringLiteral(
+                                " Es wird nichts gesendet; prüfen Sie die Datei und starten Sie "
+                                "Rufblitz noch einmal.");
+    }
     return QString();
+}
+
+QStringList DataFileWarnings(const ProgramState& state) {
+    QStringList warnings;
+    const std::pair<QString, QString> files[] = {
+        {QStringLiteral("Das Empfängerbuch"), state.BookPath()},
+        {QStringLiteral("Die Logdatei"), state.LogPath()},
+    };
+    for (const auto& [what, path] : files) {
+        if (const QString reason = ForeignLinkReason(path); !reason.isEmpty()) {
+            warnings << QStringLiteral("%1 %2 wird weder gelesen noch geschrieben: %3.")
+                            .arg(what, path, reason);
+        }
+    }
+    return warnings;
 }
 
 std::optional<CommandLineCalls> CallsForCommandLine(
@@ -189,6 +225,18 @@ int RunProgram(int argc, char** argv) {
 
     // A file-size limit must make a write fail (and the program say so), not kill it.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (command.Options.Snpp) {
+        return RunModule(GatewayModuleName, GatewayEntry,
+                         QStringLiteral("Das Gateway von Rufblitz konnte nicht geladen werden: %1"),
+                         argc, argv);
+    }
+    // While the gateway runs, a page from the command line goes into its queue.
+    if (!arguments.isEmpty()) {
+        if (const std::optional<int> status =
+                PageThroughGateway(arguments, ProgramOptionsFor(command.Options))) {
+            return *status;
+        }
+    }
     // The arguments are the program's command line, not options for Qt.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -40,10 +41,16 @@ ProgramOptions ProgramOptionsFor(ProgramOptions options);
 // The part of the start that every way of running shares: the program's directory, the
 // single-instance guard and the settings. While another copy runs it returns what to tell the
 // user (it has been asked to come to the front; with `waitSeconds` this start waits for it to
-// end, that long at most, instead), and this one is to end without sending anything.
+// end, that long at most, instead), and this one is to end without sending anything. So it does
+// when the settings file exists but cannot be read: the text names the file and the reason.
 QString StartUp(ProgramState& state, SingleInstance& instance,
                 std::optional<int> waitSeconds = std::nullopt);
 inline const QString AlreadyRunningText = QStringLiteral("Das Programm ist bereits gestartet");
+
+// After StartUp: what the user must hear before anything else, one German sentence a data file
+// (recipient book, log) that leads through another user's symbolic link. The program neither
+// reads nor writes such a file; the rest goes on.
+QStringList DataFileWarnings(const ProgramState& state);
 
 // The calls a command line asks for: one page, or one for each member of a group.
 struct CommandLineCalls {

@@ -99,6 +99,9 @@ int RunWithWindows(int argc, char** argv) {
         ShowMessage(state, nullptr, refusal, MsgIcon::None);
         return 2;
     }
+    for (const QString& warning : DataFileWarnings(state)) {
+        ShowMessage(state, nullptr, warning, MsgIcon::Stop);
+    }
 
     if (!arguments.isEmpty()) {
         QObject::connect(&instance, &SingleInstance::ActivationRequested,

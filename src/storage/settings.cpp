@@ -33,44 +33,40 @@ qint16 PauseValue(const QString& text, qint16 defaultValue) {
 
 }  // namespace
 
-void LoadSettings(const QString& iniPath, Settings& target) {
+bool LoadSettings(const QString& iniPath, Settings& target, QString* error) {
+    IniFile ini;
+    if (!ini.Load(iniPath)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Die Einstellungen in %1 können nicht gelesen werden: %2.")
+                         .arg(iniPath, ini.ErrorString());
+        }
+        return false;
+    }
     const QString modem = QStringLiteral("Modem");
     const QString scall = QStringLiteral("SCALL");
-    target.Port = ReadIniValue(iniPath, modem, QStringLiteral("Port"), QStringLiteral("2"));
-    target.Baudrate =
-        ReadIniValue(iniPath, modem, QStringLiteral("Baudrate"), QStringLiteral("2400"));
-    target.Datenbits =
-        ReadIniValue(iniPath, modem, QStringLiteral("Datenbits"), QStringLiteral("8"));
-    target.Stopbits = ReadIniValue(iniPath, modem, QStringLiteral("Stopbits"), QStringLiteral("1"));
-    target.Paritaet =
-        ReadIniValue(iniPath, modem, QStringLiteral("Paritaet"), QStringLiteral("keine"));
-    target.Handshake =
-        ReadIniValue(iniPath, modem, QStringLiteral("Handshake"), QStringLiteral("kein"));
-    target.Initstring =
-        ReadIniValue(iniPath, modem, QStringLiteral("Initstring"), QStringLiteral("ATDT"));
-    target.Rufnummer =
-        ReadIniValue(iniPath, scall, QStringLiteral("Rufnummer"), QStringLiteral("01681"));
-    target.UmbNummer =
-        ReadIniValue(iniPath, scall, QStringLiteral("UmbNummer"), QStringLiteral("01680"));
-    target.PauseRuf = PauseValue(
-        ReadIniValue(iniPath, modem, QStringLiteral("PauseRuf"), QStringLiteral("27")), 27);
-    target.PauseUmb = PauseValue(
-        ReadIniValue(iniPath, modem, QStringLiteral("PauseUmb"), QStringLiteral("32")), 32);
-    target.SCALLNr = ReadIniValue(iniPath, QStringLiteral("User"), QStringLiteral("SCALLNr."),
-                                  QStringLiteral("1234567"));
-    target.Modeminit = ReadIniValue(iniPath, modem, QStringLiteral("Modeminit"), QString());
-    target.Wahlversuche = static_cast<int>(
-        WholeNumber(ReadIniValue(iniPath, scall, QStringLiteral("Wahlversuche"), QString()), 1,
-                    Settings::MaxDialAttempts, Settings::DefaultDialAttempts));
+    target.Port = ini.Value(modem, QStringLiteral("Port"), QStringLiteral("2"));
+    target.Baudrate = ini.Value(modem, QStringLiteral("Baudrate"), QStringLiteral("2400"));
+    target.Datenbits = ini.Value(modem, QStringLiteral("Datenbits"), QStringLiteral("8"));
+    target.Stopbits = ini.Value(modem, QStringLiteral("Stopbits"), QStringLiteral("1"));
+    target.Paritaet = ini.Value(modem, QStringLiteral("Paritaet"), QStringLiteral("keine"));
+    target.Handshake = ini.Value(modem, QStringLiteral("Handshake"), QStringLiteral("kein"));
+    target.Initstring = ini.Value(modem, QStringLiteral("Initstring"), QStringLiteral("ATDT"));
+    target.Rufnummer = ini.Value(scall, QStringLiteral("Rufnummer"), QStringLiteral("01681"));
+    target.UmbNummer = ini.Value(scall, QStringLiteral("UmbNummer"), QStringLiteral("01680"));
+    target.PauseRuf =
+        PauseValue(ini.Value(modem, QStringLiteral("PauseRuf"), QStringLiteral("27")), 27);
+    target.PauseUmb =
+        PauseValue(ini.Value(modem, QStringLiteral("PauseUmb"), QStringLiteral("32")), 32);
+    target.SCALLNr =
+        ini.Value(QStringLiteral("User"), QStringLiteral("SCALLNr."), QStringLiteral("1234567"));
+    target.Modeminit = ini.Value(modem, QStringLiteral("Modeminit"), QString());
+    target.Wahlversuche =
+        static_cast<int>(WholeNumber(ini.Value(scall, QStringLiteral("Wahlversuche"), QString()), 1,
+                                     Settings::MaxDialAttempts, Settings::DefaultDialAttempts));
     target.Wahlabstand = static_cast<int>(
-        WholeNumber(ReadIniValue(iniPath, scall, QStringLiteral("Wahlabstand"), QString()), 0,
+        WholeNumber(ini.Value(scall, QStringLiteral("Wahlabstand"), QString()), 0,
                     Settings::MaxRedialWaitSeconds, Settings::DefaultRedialWaitSeconds));
-}
-
-Settings LoadSettings(const QString& iniPath) {
-    Settings settings;
-    LoadSettings(iniPath, settings);
-    return settings;
+    return true;
 }
 
 }  // namespace rufblitz

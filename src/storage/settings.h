@@ -39,8 +39,10 @@ struct Settings {
 // `target` field by field, then Modeminit, Wahlversuche and Wahlabstand. A pause that is not a
 // whole number within the 16-bit signed range loads as its default (27 or 32); the attempts
 // (1 to 5) and the wait between them (0 to 3600 seconds) likewise. A missing file is no error and
-// is not created.
-void LoadSettings(const QString& iniPath, Settings& target);
-Settings LoadSettings(const QString& iniPath);
+// is not created: every field gets its default. False when the file exists but cannot be read
+// (no permission, over 1 MiB, no regular file, behind another user's symbolic link): defaults
+// would then send with the wrong port and numbers, so `target` is left as it was, and `error`
+// gets one German sentence naming the file and the reason.
+bool LoadSettings(const QString& iniPath, Settings& target, QString* error = nullptr);
 
 }  // namespace rufblitz

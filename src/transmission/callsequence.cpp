@@ -108,7 +108,10 @@ bool CallSequence::OpenPort() {
     // Any other failure shows later, as a modem that never answers.
     const OpenResult opened = port_.Open();
     if (opened == OpenResult::DeviceUnavailable) {
-        Refuse(PortUnavailableText);
+        // What the port knows beyond it (no serial port, another run's lock) follows the text.
+        const QString detail = port_.LastOpenDetail();
+        Refuse(detail.isEmpty() ? PortUnavailableText
+                                : PortUnavailableText + QLatin1Char(' ') + detail);
         return false;
     }
     if (opened == OpenResult::Failed) {

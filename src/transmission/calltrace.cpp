@@ -1,11 +1,6 @@
 #include "transmission/calltrace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <QFile>
-#include <cerrno>
 
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
@@ -69,21 +64,11 @@ void CallTrace::Begin(const QString& path, const Clock& clock, const QString& su
     const QString header = QStringLiteral("Rufblitz: Modemdialog vom ") +
                            clock.Now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                            QLatin1Char('\n') + Visible(subject) + QLatin1Char('\n');
-    if (!SaveFileAtomically(path, header.toUtf8())) {
-        return;
-    }
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-    size_ = opened.st_size;
+    // A link at the trace's name, whoever planted it, is replaced rather than followed: the
+    // trace is written all the same, and no file elsewhere gets the dialogue.
+    const QByteArray bytes = header.toUtf8();
+    fd_ = ReplaceFileKeepingItOpen(path, bytes);
+    size_ = fd_ >= 0 ? bytes.size() : 0;
 }
 
 QString CallTrace::Stamp() const {

@@ -39,7 +39,8 @@ QString CallTracePath(const QString& programDirectory);
 //
 // The header is written as a whole new file that replaces the last call's, and every further line
 // with one write() of its own, so that a crash leaves the trace up to that moment and never a mix
-// of two calls. A trace that cannot be written is given up without a word: the call and its log
+// of two calls. A symbolic link at the trace's name is never followed: the new file takes the
+// name's place. A trace that cannot be written is given up without a word: the call and its log
 // record are what matter.
 class CallTrace {
   public:
@@ -99,6 +100,8 @@ class TracedPort final : public SerialPort {
     OpenResult Open() override { return port_.Open(); }
     void Close() override;
     bool IsOpen() const override { return port_.IsOpen(); }
+    OpenFailure LastOpenFailure() const override { return port_.LastOpenFailure(); }
+    QString LastOpenDetail() const override { return port_.LastOpenDetail(); }
     void Write(const QString& text) override;
     QString ReadAll() override;
 

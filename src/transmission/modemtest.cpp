@@ -102,6 +102,10 @@ ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
                                              "angeschlossen und eingeschaltet?")
                                   .arg(device));
             case OpenFailure::InUse:
+                if (const QString lock = port_.LastOpenDetail(); !lock.isEmpty()) {
+                    return Finish(ModemTestOutcome::DeviceInUse,
+                                  QStringLiteral("Das Gerät %1 ist gesperrt. ").arg(device) + lock);
+                }
                 return Finish(ModemTestOutcome::DeviceInUse,
                               QStringLiteral("Das Gerät %1 wird gerade von einem anderen "
                                              "Programm benutzt. Beenden Sie das andere Programm "
@@ -111,6 +115,7 @@ ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
                 return Finish(ModemTestOutcome::NotPermitted,
                               NotPermittedText(device, CurrentUserName()));
             case OpenFailure::None:
+            case OpenFailure::NotSerial:
             case OpenFailure::Other:
                 break;
         }

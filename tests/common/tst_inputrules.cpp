@@ -95,6 +95,12 @@ class InputRulesTest : public QObject {
         QTest::newRow("page: empty") << page << "" << empty << "";
         QTest::newRow("group: blanks dropped") << group << " 1234567  " << none << "1234567";
         QTest::newRow("group: tabs kept") << group << "\t1234567" << none << "\t1234567";
+        QTest::newRow("SNPP: a number")
+            << int(NumberSource::SnppPager) << "1234567" << none << "1234567";
+        QTest::newRow("SNPP: a name")
+            << int(NumberSource::SnppPager) << "Meier" << length << "Meier";
+        QTest::newRow("SNPP: 8 digits")
+            << int(NumberSource::SnppPager) << "12345678" << length << "12345678";
         QTest::newRow("direct: 7 digits, then M:")
             << int(NumberSource::DirectForm) << "1234567M:1" << none << "1234567";
         QTest::newRow("direct: nothing") << int(NumberSource::DirectForm) << "" << empty << "";

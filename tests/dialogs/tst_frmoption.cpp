@@ -130,7 +130,7 @@ void OptionTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
     state_->ProgramDirectory = dir_->Path();
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     main_ = std::make_unique<FakeMainWindow>(*state_);
 }
 
@@ -143,7 +143,7 @@ void OptionTest::cleanup() {
 
 void OptionTest::UseIni(const QByteArray& bytes) {
     dir_->Write(SettingsFileName, bytes);
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
 }
 
 FrmOption* OptionTest::OpenActive() {
@@ -432,7 +432,9 @@ void OptionTest::failedWriteIsReportedOnce() {
     QCOMPARE(answerer.Icons(), QList<QMessageBox::Icon>({QMessageBox::Critical}));
     QVERIFY(!dlg_->isVisible());
     // Reloaded from what is there: nothing, so the defaults.
-    QCOMPARE(state_->Settings, LoadSettings(state_->IniPath()));
+    Settings reloaded;
+    QVERIFY(LoadSettings(state_->IniPath(), reloaded));
+    QCOMPARE(state_->Settings, reloaded);
     QCOMPARE(state_->Settings.Baudrate, QStringLiteral("2400"));
 }
 
@@ -678,7 +680,9 @@ void OptionTest::redialOutOfRangeIsRefused() {
     QCOMPARE(QApplication::focusWidget(), field);
     QCOMPARE(field->selectedText(), typed);
     QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
-    QCOMPARE(state_->Settings, LoadSettings(state_->IniPath()));
+    Settings stored;
+    QVERIFY(LoadSettings(state_->IniPath(), stored));
+    QCOMPARE(state_->Settings, stored);
 
     // Mended, the same OK stores everything.
     QTest::keyClick(field, Qt::Key_Delete);
@@ -965,7 +969,7 @@ void OptionTest::modemTestCanBeStopped() {
     ModemSim sim({"--silent"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2);
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     OpenActive();
     QString caption;
     QPointer<QDialog> window;

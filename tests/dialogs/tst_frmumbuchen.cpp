@@ -63,7 +63,7 @@ void FrmUmbuchenTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
     state_->ProgramDirectory = dir_->Path();
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     main_ = std::make_unique<FakeMainWindow>(*state_);
 }
 
@@ -276,7 +276,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     QVERIFY(sim.Start());
     // Pulse dialling and no prompt pause: only the fixed pauses remain.
     sim.WriteIni(dir_->Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseUmb=0\r\n");
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     state_->LastOutcome = CallOutcome::NoAnswer;        // an earlier call's
     state_->ResponseBuffer = QStringLiteral("OK\r\n");  // left over from an earlier call
     main_->show();

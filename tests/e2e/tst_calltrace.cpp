@@ -2,6 +2,8 @@
 // page from the command line of the rufblitz binary against the modem simulator, a call the
 // program refuses, and calls killed at random moments while the trace is being written.
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -12,6 +14,7 @@
 #include <QThread>
 
 #include "storage/recipients.h"
+#include "support/foreignuser.h"
 #include "support/modemsim.h"
 #include "support/process.h"
 #include "support/testsupport.h"
@@ -35,6 +38,8 @@ class CallTraceTest : public QObject {
     void pageFromCommandLine_data();
     void pageFromCommandLine();
     void refusedCallFromCommandLine();
+    void plantedLinkIsReplaced_data();
+    void plantedLinkIsReplaced();
     void killedDuringCalls();
 };
 
@@ -95,6 +100,43 @@ void CallTraceTest::refusedCallFromCommandLine() {
                           "Anschluß!",
                           ""}));
     QCOMPARE(header.value(1), QStringLiteral("Ruf an 1234567"));
+}
+
+// A link at the trace's name, as another user who may write the program's directory plants it:
+// the dialogue goes into the trace and nowhere else, whoever owns the link.
+void CallTraceTest::plantedLinkIsReplaced_data() {
+    QTest::addColumn<bool>("otherUsers");
+    QTest::newRow("our own link") << false;
+    QTest::newRow("another user's link") << true;
+}
+
+void CallTraceTest::plantedLinkIsReplaced() {
+    QFETCH(bool, otherUsers);
+    if (otherUsers && !WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
+    QVERIFY(sim.Start());
+    TempProgramDir home;
+    sim.WriteIni(home.Path(), 2, Quick);
+    TempProgramDir privateFolder;
+    privateFolder.Write("notizen.txt", "geheim");
+    const QString target = privateFolder.File("notizen.txt");
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+    const QString trace = home.File("LETZTERRUF.TXT");
+    QVERIFY(QFile::link(target, trace));
+    if (otherUsers) {
+        QVERIFY(GiveToOtherUser(trace));
+    }
+
+    const Outcome run = RunRufblitz(home.Path(), {"/#R:1234567M:112"});
+    QCOMPARE(run.out, QString("Funkruf wurde angenommen\n"));
+    QCOMPARE(privateFolder.Read("notizen.txt"), QByteArray("geheim"));
+    QVERIFY(!QFileInfo(trace).isSymLink());
+    QStringList header;
+    const QStringList body = TraceBody(home.Read("LETZTERRUF.TXT"), &header);
+    QCOMPARE(header.value(1), QStringLiteral("Ruf an 1234567"));
+    QCOMPARE(body.mid(body.size() - 2), (QStringList{"Ergebnis: Funkruf wurde angenommen", ""}));
 }
 
 void CallTraceTest::killedDuringCalls() {

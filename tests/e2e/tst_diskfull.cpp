@@ -2,7 +2,6 @@
 // program may not write to, and one that vanishes during a call. Nothing may crash, what is on
 // the disk stays byte for byte, and the user is told where the program can tell.
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,6 +21,7 @@
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
+#include "support/foreignuser.h"
 #include "support/modemsim.h"
 #include "support/permissions.h"
 #include "support/process.h"
@@ -65,36 +65,6 @@ void WriteDataFiles(const QString& dir, const QString& device) {
         QVERIFY(f.write(bytes) == bytes.size());
     }
 }
-
-// The programs of the build tree may lie in a folder that "nobody" cannot reach (a private
-// checkout); copies in a folder open to everyone can be run by that user.
-class ReachablePrograms {
-  public:
-    bool Make() {
-        if (!dir_.isValid() ||
-            !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner | QFile::ReadOther |
-                                                    QFile::ExeOther)) {
-            return false;
-        }
-        for (const QString& program : {WorkerPath("crash"), QStringLiteral(RUFBLITZ_BINARY)}) {
-            const QString copy = dir_.filePath(QFileInfo(program).fileName());
-            if (!QFile::copy(program, copy) ||
-                !QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                 QFile::ExeOther)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    QString Worker() const { return dir_.filePath(QFileInfo(WorkerPath("crash")).fileName()); }
-    QString Program() const {
-        return dir_.filePath(QFileInfo(QStringLiteral(RUFBLITZ_BINARY)).fileName());
-    }
-
-  private:
-    QTemporaryDir dir_;
-};
 
 QMap<QString, QByteArray> Snapshot(const QString& dir) {
     QMap<QString, QByteArray> files;
@@ -199,19 +169,14 @@ void DiskFullTest::writesFail() {
         const QByteArray path = QFile::encodeName(dir);
         QVERIFY(::chmod(path.constData(), 0500) == 0);
         if (::geteuid() == 0) {
-            QVERIFY(reachable.Make());
-            worker = reachable.Worker();
-            binary = reachable.Program();
+            QVERIFY(reachable.Make({WorkerPath("crash"), RUFBLITZ_BINARY}));
+            worker = reachable.Copy(WorkerPath("crash"));
+            binary = reachable.Copy(RUFBLITZ_BINARY);
             QVERIFY(::chown(path.constData(), NobodyUid, NobodyGid) == 0);
             QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), NobodyUid, NobodyGid) ==
                     0);
             QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
-            limit = [] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyGid) != 0 ||
-                    ::setuid(NobodyUid) != 0) {
-                    ::_exit(99);
-                }
-            };
+            limit = BecomeOtherUser;
         }
     }
     const QMap<QString, QByteArray> before = Snapshot(dir);
@@ -268,7 +233,7 @@ void DiskFullTest::directoryVanishesDuringCall() {
     ModemSim sim({"--dial-delay", "300", "--tone-delay", "5"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir->path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
-    state.Settings = LoadSettings(state.IniPath());
+    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
 
     // The directory goes while the network is being dialled.
     QTimer watch;

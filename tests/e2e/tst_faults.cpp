@@ -79,7 +79,7 @@ void FaultsTest::duringCall() {
     ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "5"} + options);
     QVERIFY(sim.Start());
     sim.WriteIni(dir.Path(), 2, ModemIni);
-    state.Settings = LoadSettings(state.IniPath());
+    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
     // The window destroys its port; this one outlives it, so that it can be asked afterwards.
     QtSerialPort port(state.IniPath());
     state.NewSerialPort = [&port] { return std::make_unique<ForwardingPort>(port); };

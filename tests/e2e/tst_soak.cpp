@@ -57,7 +57,7 @@ void SoakTest::thousandCalls() {
     ModemSim sim({"--dial-delay", "0", "--tone-delay", "0"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir.Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
-    state.Settings = LoadSettings(state.IniPath());
+    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
 
     const int descriptorsAtStart = OpenDescriptors();
     const qint64 rssAtStart = ResidentKb();

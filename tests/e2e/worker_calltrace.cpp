@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     ProgramState state;
     state.ProgramDirectory = QString::fromLocal8Bit(argv[1]);
-    state.Settings = LoadSettings(state.IniPath());
+    LoadSettings(state.IniPath(), state.Settings);
     state.Settings.Initstring = QStringLiteral("ATDP");
     state.Settings.PauseRuf = 0;
     state.Pauses = {0, 0, 0, 0};

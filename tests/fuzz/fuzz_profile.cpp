@@ -317,7 +317,8 @@ void CheckReads(const QString& path, const RefIni& content,
     if (!settingsToo) {
         return;
     }
-    const Settings s = LoadSettings(path);
+    Settings s;
+    FUZZ_CHECK(LoadSettings(path, s), QStringLiteral("the settings were not read"));
     const QString texts[] = {s.Port,      s.Baudrate,   s.Datenbits, s.Stopbits, s.Paritaet,
                              s.Handshake, s.Initstring, s.Rufnummer, s.UmbNummer};
     for (int i = 0; i < 9; ++i) {

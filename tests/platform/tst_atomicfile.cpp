@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/atomicfile.h"
+#include "support/foreignuser.h"
 #include "support/permissions.h"
 #include "support/testsupport.h"
 
@@ -84,6 +85,8 @@ class AtomicFileTest : public QObject {
     void otherWriterAtWorkKeepsItsFile();
     void concurrentWritersNeverMix();
     void readOnlyFileStays();
+    void replacesAnyLinkKeepingItOpen_data();
+    void replacesAnyLinkKeepingItOpen();
 };
 
 void AtomicFileTest::replacesAndKeepsPermissions() {
@@ -268,6 +271,38 @@ void AtomicFileTest::readOnlyFileStays() {
     QCOMPARE(dir.Read("LOG.DAT"), QByteArray("alt"));
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{"LOG.DAT"});
+}
+
+// The program's own file takes the name's place, whoever owns a link planted there; nothing
+// behind the link is touched, and the file stays open for what the call adds.
+void AtomicFileTest::replacesAnyLinkKeepingItOpen_data() {
+    QTest::addColumn<bool>("otherUsers");
+    QTest::newRow("our own link") << false;
+    QTest::newRow("another user's link") << true;
+}
+
+void AtomicFileTest::replacesAnyLinkKeepingItOpen() {
+    QFETCH(bool, otherUsers);
+    if (otherUsers && !WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    TempProgramDir dir;
+    dir.Write("privat.txt", "geheim");
+    QVERIFY(::chmod(QFile::encodeName(dir.File("privat.txt")).constData(), 0600) == 0);
+    const QString name = dir.File("LETZTERRUF.TXT");
+    QVERIFY(QFile::link(dir.File("privat.txt"), name));
+    if (otherUsers) {
+        QVERIFY(GiveToOtherUser(name));
+    }
+    const int fd = ReplaceFileKeepingItOpen(name, "Kopf\n");
+    QVERIFY(fd >= 0);
+    QVERIFY(::write(fd, "Zeile\n", 6) == 6);
+    ::close(fd);
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QCOMPARE(dir.Read("LETZTERRUF.TXT"), QByteArray("Kopf\nZeile\n"));
+    QCOMPARE(dir.Read("privat.txt"), QByteArray("geheim"));
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"LETZTERRUF.TXT", "privat.txt"}));
 }
 
 QTEST_GUILESS_MAIN(AtomicFileTest)

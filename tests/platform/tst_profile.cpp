@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/profile.h"
+#include "support/foreignuser.h"
 #include "support/permissions.h"
 #include "support/plantedfile.h"
 #include "support/testsupport.h"
@@ -27,6 +28,8 @@ class ProfileTest : public QObject {
     void notARegularFile_data();
     void notARegularFile();
     void sizeBound();
+    void otherUsersLinkIsNotWrittenThrough_data();
+    void otherUsersLinkIsNotWrittenThrough();
     void readSection_data();
     void readSection();
     void writeSection_data();
@@ -388,6 +391,41 @@ void ProfileTest::notARegularFile() {
     QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("2"));
     QVERIFY(!WriteIniValue(ini, "Modem", "Port", "3"));
     QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
+}
+
+// Another user's link at the file leads nowhere for us: not to the file it names, nor to a new
+// one created where it points.
+void ProfileTest::otherUsersLinkIsNotWrittenThrough_data() {
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("to a file") << true;
+    QTest::newRow("to nothing") << false;
+}
+
+void ProfileTest::otherUsersLinkIsNotWrittenThrough() {
+    QFETCH(bool, targetExists);
+    if (!WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    TempProgramDir dir;
+    const QString ini = dir.File("Rufblitz.INI");
+    if (targetExists) {
+        dir.Write("anderswo.ini", "[Modem]\r\nPort=3\r\n");
+    }
+    QVERIFY(QFile::link(dir.File("anderswo.ini"), ini));
+    QVERIFY(GiveToOtherUser(ini));
+
+    QCOMPARE(ReadIniValue(ini, "Modem", "Port", "2"), QString("2"));
+    QVERIFY(ReadIniSection(ini, "Modem").isEmpty());
+    IniFile file;
+    QVERIFY(!file.Load(ini));
+    QVERIFY(file.ErrorString().contains("des Benutzers nobody"));
+    QVERIFY(!WriteIniValue(ini, "Modem", "Port", "4"));
+    QVERIFY(!WriteIniSection(ini, "Gruppen", {{"A", "Meier"}}));
+    QVERIFY(QFileInfo(ini).isSymLink());
+    QCOMPARE(QFileInfo::exists(dir.File("anderswo.ini")), targetExists);
+    if (targetExists) {
+        QCOMPARE(dir.Read("anderswo.ini"), QByteArray("[Modem]\r\nPort=3\r\n"));
+    }
 }
 
 // A file of up to 1 MiB is read; one byte more and it is no settings file.

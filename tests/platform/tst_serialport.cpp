@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -12,6 +15,8 @@
 #include "platform/cp1252.h"
 #include "platform/eventpump.h"
 #include "platform/serialport.h"
+#include "support/foreignuser.h"
+#include "support/permissions.h"
 #include "support/pty.h"
 #include "support/testsupport.h"
 #include "support/uartframing.h"
@@ -84,7 +89,10 @@ class SerialPortTest : public QObject {
     void talksThroughThePort();
     void missingDeviceIsUnavailable();
     void deviceInUseIsUnavailable();
-    void otherOpenFailuresAreFailed();
+    void notASerialPortIsRefused_data();
+    void notASerialPortIsRefused();
+    void lockFileIsNamed_data();
+    void lockFileIsNamed();
     void lineSettings_data();
     void lineSettings();
     void changesWhileOpenApplyAtOnce();
@@ -249,14 +257,108 @@ void SerialPortTest::deviceInUseIsUnavailable() {
     QCOMPARE(second.Open(), OpenResult::Opened);
 }
 
-void SerialPortTest::otherOpenFailuresAreFailed() {
-    // Something that exists but is no terminal.
+// Something that exists but is no serial port is refused like a missing one, and what it is
+// instead is named; nothing is written to it.
+void SerialPortTest::notASerialPortIsRefused_data() {
+    QTest::addColumn<QString>("device");  // "<dir>/...": in the test's folder
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("/dev/null") << "/dev/null"
+                               << "ein Gerät anderer Art";
+    QTest::newRow("regular file") << "<dir>/notatty"
+                                  << "eine gewöhnliche Datei";
+    QTest::newRow("directory") << "<dir>"
+                               << "ein Verzeichnis";
+}
+
+void SerialPortTest::notASerialPortIsRefused() {
+    QFETCH(QString, device);
+    QFETCH(QString, kind);
+    device.replace("<dir>", dir_->Path());
     dir_->Write("notatty", "x");
-    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + dir_->File("notatty").toLocal8Bit() + "\r\n");
+    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n");
     QtSerialPort port(Ini());
     QVERIFY(port.SetCommPort(2));
-    QCOMPARE(port.Open(), OpenResult::Failed);
+    QCOMPARE(port.Open(), OpenResult::DeviceUnavailable);
+    QCOMPARE(port.LastOpenFailure(), OpenFailure::NotSerial);
+    QCOMPARE(port.LastOpenDetail(), device + " ist kein serieller Anschluß, sondern " + kind + ".");
     QVERIFY(!port.IsOpen());
+    port.Write("ATZ\r");
+    port.Close();
+    QCOMPARE(dir_->Read("notatty"), QByteArray("x"));
+}
+
+// A lock file of Qt's serial port at the device: the one a run still holds, or one a killed run
+// of another account left. Either is named with its owner and whether its process runs.
+void SerialPortTest::lockFileIsNamed_data() {
+    QTest::addColumn<bool>("killedRunOfAnotherAccount");
+    QTest::newRow("held by a running process") << false;
+    QTest::newRow("left by a killed run of another account") << true;
+}
+
+void SerialPortTest::lockFileIsNamed() {
+    QFETCH(bool, killedRunOfAnotherAccount);
+    if (killedRunOfAnotherAccount && !WhyNoOtherUser().isEmpty()) {
+        QSKIP(qPrintable(WhyNoOtherUser()));
+    }
+    const QString device = pty_->SlavePath();
+    // Qt keeps the lock of /dev/pts/N as LCK..pts_N, in /var/lock where that may be written.
+    const QString lockPath = "/var/lock/LCK.." + device.mid(5).replace('/', '_');
+    if (::access("/var/lock", W_OK) != 0) {
+        QSKIP("/var/lock cannot be written here; Qt's serial port keeps its locks elsewhere");
+    }
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
+    QVERIFY(dir.Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n"));
+    const QString ini = dir.File("Rufblitz.INI");
+
+    QtSerialPort holder(ini);
+    QString expected;
+    if (!killedRunOfAnotherAccount) {
+        QVERIFY(holder.SetCommPort(2));
+        QCOMPARE(holder.Open(), OpenResult::Opened);
+        expected = QStringLiteral(
+                       "Die Sperrdatei %1 des Benutzers %2 sperrt den Anschluß für den "
+                       "Prozess %3, der noch läuft. Beenden Sie dieses Programm und "
+                       "versuchen Sie es noch einmal.")
+                       .arg(lockPath, OwnUserName())
+                       .arg(QCoreApplication::applicationPid());
+    } else {
+        // Root's run, killed while it had the port open.
+        const pid_t run = ::fork();
+        if (run == 0) {
+            QtSerialPort port(ini);
+            if (port.SetCommPort(2) && port.Open() == OpenResult::Opened) {
+                ::kill(::getpid(), SIGKILL);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(run, &status, 0), run);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(::chmod(QFile::encodeName(device).constData(), 0666) == 0);
+        expected = QStringLiteral(
+                       "Die Sperrdatei %1 des Benutzers root sperrt den Anschluß, doch "
+                       "ihr Prozess %2 läuft nicht mehr. Der Systemverwalter kann die "
+                       "Datei löschen.")
+                       .arg(lockPath)
+                       .arg(run);
+    }
+    QVERIFY(QFile::exists(lockPath));
+    const auto tryPort = [&] {
+        QtSerialPort port(ini);
+        if (!port.SetCommPort(2) || port.Open() != OpenResult::DeviceUnavailable) {
+            return QStringLiteral("not refused");
+        }
+        if (port.LastOpenFailure() != OpenFailure::InUse) {
+            return QStringLiteral("failure %1").arg(int(port.LastOpenFailure()));
+        }
+        return port.LastOpenDetail() == expected ? QString() : port.LastOpenDetail();
+    };
+    const QString faults = killedRunOfAnotherAccount ? CheckWithoutPrivileges(tryPort) : tryPort();
+    if (killedRunOfAnotherAccount) {
+        QFile::remove(lockPath);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 // Everything the settings string and the handshake stand for, as the device keeps it.
@@ -603,7 +705,7 @@ void SerialPortTest::openFailures_data() {
     QTest::newRow("in use") << "pty in use" << unavailable << int(OpenFailure::InUse);
     QTest::newRow("no permission")
         << "pty mode 000" << unavailable << int(OpenFailure::NotPermitted);
-    QTest::newRow("no terminal") << "notatty" << int(OpenResult::Failed) << int(OpenFailure::Other);
+    QTest::newRow("no terminal") << "notatty" << unavailable << int(OpenFailure::NotSerial);
 }
 
 void SerialPortTest::openFailures() {

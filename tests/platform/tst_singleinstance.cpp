@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "platform/singleinstance.h"
 #include "support/foreignuser.h"
@@ -142,6 +143,103 @@ class SingleInstanceTest : public QObject {
         stranger.waitForBytesWritten(1000);
         QTest::qWait(200);
         QCOMPARE(activated.count(), 0);
+    }
+
+    // A later start hands its request to a copy that takes it and reads the answer line by
+    // line; a copy with windows takes nothing and is not asked to the front by it; without a
+    // copy, or with another user's server there, there is nobody to hand to.
+    void handOver_data() {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a copy that takes it") << "gateway" << true;
+        QTest::newRow("a copy with windows") << "windows" << false;
+        QTest::newRow("no copy") << "none" << false;
+        QTest::newRow("another user's server") << "foreign" << false;
+    }
+    void handOver() {
+        QFETCH(QString, running);
+        QFETCH(bool, taken);
+        SingleInstance first;
+        std::unique_ptr<OtherUsersServer> theirs;
+        if (running == "foreign") {
+            if (!WhyNoOtherUser().isEmpty()) {
+                QSKIP(qPrintable(WhyNoOtherUser()));
+            }
+            theirs = std::make_unique<OtherUsersServer>(SingleInstance::SocketPath());
+            QVERIFY(theirs->IsListening());
+        } else if (running != "none") {
+            QVERIFY(first.Claim());
+        }
+        QByteArray received;
+        if (running == "gateway") {
+            first.AcceptHandOvers([&](HandOverRequest* request) {
+                received = request->Request();
+                request->Send("eins");
+                request->Send("zwei");
+                request->Close();
+            });
+        }
+        QSignalSpy activated(&first, &SingleInstance::ActivationRequested);
+        // The later start blocks while it waits, as it does in a process of its own.
+        bool opened = false;
+        QList<QByteArray> lines;
+        QThread* start = QThread::create([&] {
+            const std::unique_ptr<HandOverLink> link = HandOverLink::Open();
+            opened = link != nullptr;
+            if (link && link->Send(QByteArray("Seiten\nund mehr"))) {
+                while (const std::optional<QByteArray> line = link->NextLine()) {
+                    lines << *line;
+                }
+            }
+        });
+        start->start();
+        QVERIFY(WaitFor([&] { return start->isFinished(); }, 15000));
+        delete start;
+        QCOMPARE(opened, taken);
+        if (taken) {
+            QCOMPARE(received, QByteArray("Seiten\nund mehr"));
+            QCOMPARE(lines, QList<QByteArray>({"eins", "zwei"}));
+        }
+        QTest::qWait(50);
+        QCOMPARE(activated.count(), 0);
+    }
+
+    // A start that goes before its answer is complete is noticed; one that sends more than any
+    // request is cut off.
+    void handOverEnds() {
+        SingleInstance first;
+        QVERIFY(first.Claim());
+        int requests = 0;
+        int gone = 0;
+        QByteArray received;
+        first.AcceptHandOvers([&](HandOverRequest* request) {
+            ++requests;
+            received = request->Request();
+            QObject::connect(request, &HandOverRequest::Gone, [&] { ++gone; });
+        });
+        QThread* leaving = QThread::create([] {
+            const std::unique_ptr<HandOverLink> link = HandOverLink::Open();
+            if (link) {
+                link->Send("eine Seite");
+            }
+        });
+        leaving->start();
+        QVERIFY(WaitFor([&] { return gone == 1; }));
+        QVERIFY(leaving->wait(5000));
+        delete leaving;
+        QCOMPARE(received, QByteArray("eine Seite"));
+
+        bool cutOff = false;
+        QThread* flood = QThread::create([&] {
+            const std::unique_ptr<HandOverLink> link = HandOverLink::Open();
+            cutOff = link && (!link->Send(QByteArray(HandOverLink::MaxRequestBytes + 1, 'x')) ||
+                              !link->NextLine());
+        });
+        flood->start();
+        QVERIFY(WaitFor([&] { return flood->isFinished(); }, 15000));
+        delete flood;
+        QVERIFY(cutOff);
+        QCOMPARE(requests, 1);
     }
 
     void runtimeDirectoryMustBeOurs_data();

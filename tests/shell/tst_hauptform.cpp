@@ -84,7 +84,7 @@ struct Fixture {
         : ownState(shared != nullptr ? nullptr : std::make_unique<ProgramState>()),
           state(shared != nullptr ? *shared : *ownState) {
         state.ProgramDirectory = dir.Path();
-        state.Settings = LoadSettings(state.IniPath());
+        LoadSettings(state.IniPath(), state.Settings);
         state.help = &help;
         state.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
             ++portsMade;

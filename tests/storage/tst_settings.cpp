@@ -1,7 +1,11 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTest>
 
 #include "storage/settings.h"
+#include "support/permissions.h"
+#include "support/plantedfile.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -43,6 +47,9 @@ class SettingsTest : public QObject {
 
   private slots:
     void missingFileGivesDefaults();
+    void unreadableFileGivesNoDefaults_data();
+    void unreadableFileGivesNoDefaults();
+    void unreadableForUs();
     void readsEveryKey();
     void emptyValueStaysEmpty();
     void pauseValues_data();
@@ -57,10 +64,57 @@ void SettingsTest::missingFileGivesDefaults() {
     TempProgramDir dir;
     const QString path = dir.File(SettingsFileName);
     Settings s = Stale();
-    LoadSettings(path, s);
+    QString error = "unchanged";
+    QVERIFY(LoadSettings(path, s, &error));
     QCOMPARE(s, Defaults());
-    QCOMPARE(LoadSettings(path), Defaults());
+    QCOMPARE(error, QString("unchanged"));
     QVERIFY(!QFile::exists(path));
+}
+
+// A file that is there but cannot be read is no missing file: its settings would be replaced by
+// defaults that page through another port and network. Nothing is loaded, the caller learns
+// which file and why, and the thing stays as it was.
+void SettingsTest::unreadableFileGivesNoDefaults_data() {
+    PlantedFile::AddRowsWithReasons("over 1 MiB", 1024);
+}
+
+void SettingsTest::unreadableFileGivesNoDefaults() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (const QString why = PlantedFile::WhyNot(kind); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
+    TempProgramDir dir;
+    const QString path = dir.File(SettingsFileName);
+    PlantedFile planted;
+    QVERIFY(planted.Plant(dir, SettingsFileName, kind,
+                          "[Modem]\r\nPort=3\r\n" + QByteArray(1024 * 1024, ';')));
+    Settings s = Stale();
+    QString error;
+    QVERIFY(!LoadSettings(path, s, &error));
+    QCOMPARE(s, Stale());
+    QCOMPARE(error, QString("Die Einstellungen in " + path +
+                            " können nicht gelesen werden: " + reason.arg(dir.Path()) + "."));
+    QVERIFY2(planted.Changes().isEmpty(), qPrintable(planted.Changes()));
+}
+
+void SettingsTest::unreadableForUs() {
+    UnprivilegedDir dir;
+    QVERIFY(dir.IsValid());
+    QVERIFY(dir.Write(SettingsFileName, "[Modem]\r\nPort=3\r\n"));
+    const QString path = dir.File(SettingsFileName);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    const QString faults = CheckWithoutPrivileges([&] {
+        Settings s = Stale();
+        QString error;
+        if (LoadSettings(path, s, &error) || !(s == Stale())) {
+            return QStringLiteral("loaded");
+        }
+        const QString expected = "Die Einstellungen in " + path +
+                                 " können nicht gelesen werden: die Berechtigung zum Lesen fehlt.";
+        return error == expected ? QString() : error;
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 void SettingsTest::readsEveryKey() {
@@ -84,7 +138,7 @@ void SettingsTest::readsEveryKey() {
     expected.PauseUmb = -7;
     expected.SCALLNr = "7654321";
     Settings s = Stale();
-    LoadSettings(dir.File(SettingsFileName), s);
+    QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
     QCOMPARE(s, expected);
 }
 
@@ -94,7 +148,9 @@ void SettingsTest::emptyValueStaysEmpty() {
     Settings expected = Defaults();
     expected.Baudrate = "";
     // "SCALLNr" without the full stop is another key.
-    QCOMPARE(LoadSettings(dir.File(SettingsFileName)), expected);
+    Settings s = Stale();
+    QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
+    QCOMPARE(s, expected);
 }
 
 // Rows without a value fall back to the defaults, 27 and 32.
@@ -127,7 +183,8 @@ void SettingsTest::pauseValues() {
     QFETCH(int, value);
     TempProgramDir dir;
     dir.Write(SettingsFileName, "[Modem]\r\nPauseRuf=" + text + "\r\nPauseUmb=" + text + "\r\n");
-    const Settings s = LoadSettings(dir.File(SettingsFileName));
+    Settings s = Stale();
+    QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
     QCOMPARE(int(s.PauseRuf), valid ? value : 27);
     QCOMPARE(int(s.PauseUmb), valid ? value : 32);
 }
@@ -157,7 +214,7 @@ void SettingsTest::modemInit() {
     Settings expected = Defaults();
     expected.Modeminit = value;
     Settings s = Stale();
-    LoadSettings(dir.File(SettingsFileName), s);
+    QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
     QCOMPARE(s, expected);
 }
 
@@ -188,7 +245,7 @@ void SettingsTest::redial() {
     TempProgramDir dir;
     dir.Write(SettingsFileName, file);
     Settings s = Stale();
-    LoadSettings(dir.File(SettingsFileName), s);
+    QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
     QCOMPARE(s.Wahlversuche, attempts);
     QCOMPARE(s.Wahlabstand, wait);
 }

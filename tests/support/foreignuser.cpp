@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 namespace rufblitz::test {
@@ -22,6 +23,49 @@ QString WhyNoOtherUser() {
 
 bool GiveToOtherUser(const QString& path) {
     return ::lchown(QFile::encodeName(path).constData(), NobodyUid, NobodyGid) == 0;
+}
+
+bool ReachablePrograms::Make(const QStringList& programs) {
+    if (!dir_.isValid() ||
+        !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther)) {
+        return false;
+    }
+    for (const QString& program : programs) {
+        const QString copy = Copy(program);
+        if (!QFile::copy(program, copy) ||
+            !QFile::setPermissions(
+                copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ReachablePrograms::Copy(const QString& program) const {
+    return dir_.filePath(QFileInfo(program).fileName());
+}
+
+void BecomeOtherUser() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyGid) != 0 || ::setuid(NobodyUid) != 0) {
+        ::_exit(99);
+    }
+}
+
+Outcome RunRufblitzAsOtherUser(const QString& home, const QStringList& args) {
+    ReachablePrograms programs;
+    const UnprivilegedDir runtime;
+    Outcome failed;
+    if (!WhyNoOtherUser().isEmpty() || !runtime.IsValid() ||
+        !programs.Make({QStringLiteral(RUFBLITZ_BINARY)})) {
+        failed.errors = QStringLiteral("the other user's run could not be set up");
+        return failed;
+    }
+    QProcess p;
+    p.setProcessEnvironment(ProgramEnvironment(home, runtime.Path()));
+    p.setChildProcessModifier(BecomeOtherUser);
+    p.start(programs.Copy(QStringLiteral(RUFBLITZ_BINARY)), args);
+    return CollectOutcome(p);
 }
 
 OtherUsersServer::OtherUsersServer(const QString& path, bool giveSocketAway) {

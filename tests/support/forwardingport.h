@@ -21,6 +21,7 @@ class ForwardingPort final : public SerialPort {
     void Write(const QString& text) override { target_.Write(text); }
     QString ReadAll() override { return target_.ReadAll(); }
     OpenFailure LastOpenFailure() const override { return target_.LastOpenFailure(); }
+    QString LastOpenDetail() const override { return target_.LastOpenDetail(); }
 
   private:
     SerialPort& target_;

@@ -76,7 +76,7 @@ void CallPlanTest::init() {
     dir_->Write("EMPFANG.RBX", Book);
     state_ = std::make_unique<ProgramState>();
     state_->ProgramDirectory = dir_->Path();
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     time_ = std::make_unique<SimulatedTime>(*state_);
     port_ = std::make_unique<ScriptedPort>(time_->clock, time_->pump);
     statuses_.clear();

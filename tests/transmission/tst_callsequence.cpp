@@ -33,7 +33,7 @@ struct Fixture {
     Fixture() {
         state.ProgramDirectory = dir.Path();
         dir.Write("Rufblitz.INI", "[Ports]\r\nCOM2=/dev/ttyACM0\r\n");
-        state.Settings = LoadSettings(state.IniPath());
+        LoadSettings(state.IniPath(), state.Settings);
         state.Settings.Initstring = QStringLiteral("ATDP");
         state.Settings.PauseRuf = 3;
         state.Settings.PauseUmb = 0;

@@ -101,7 +101,7 @@ void FrmSendenTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
     state_->ProgramDirectory = dir_->Path();
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     timeHolder_ = std::make_unique<SimulatedTime>(*state_);
     time_ = timeHolder_.get();
     port_ = std::make_unique<ScriptedPort>(time_->clock, time_->pump);

@@ -112,7 +112,7 @@ void FrmSendenModemSimTest::page() {
     ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "10"} + options);
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2, ModemIni);
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     main_->Name = QStringLiteral("Anna Muster");
     main_->Number->setText(QStringLiteral("1234567"));
     main_->Message->setText(QStringLiteral(" 0815 "));
@@ -146,7 +146,7 @@ void FrmSendenModemSimTest::reRegistration() {
     ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2, ModemIni);
-    state_->Settings = LoadSettings(state_->IniPath());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     FrmSenden w(*state_, ReRegistrationRequest{"7654321", "98765", " 12345 "});
     w.exec();
 

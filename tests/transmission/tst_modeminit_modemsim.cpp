@@ -49,7 +49,7 @@ void ModeminitModemSimTest::page() {
                  "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n" + modeminit);
     ProgramState state;
     state.ProgramDirectory = dir.Path();
-    state.Settings = LoadSettings(state.IniPath());
+    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Anna Muster");
     main.Number->setText(QStringLiteral("1234567"));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
 #include <QTest>
@@ -187,11 +188,18 @@ void ModemTestTest::deviceInUse() {
     QVERIFY(other.SetCommPort(2));
     QCOMPARE(other.Open(), OpenResult::Opened);
 
+    // The other program's lock, as Qt's serial port keeps it for a device outside /dev.
+    const QString lock = "/var/lock/LCK.." + QString(sim.Device()).replace('/', '_');
+    QVERIFY2(QFile::exists(lock), qPrintable(lock));
+
     const ModemTestResult result = rig.Run();
     QCOMPARE(result.Outcome, ModemTestOutcome::DeviceInUse);
-    QCOMPARE(result.Diagnosis, "Das Gerät " + sim.Device() +
-                                   " wird gerade von einem anderen Programm benutzt. Beenden Sie "
-                                   "das andere Programm und versuchen Sie es noch einmal.");
+    QCOMPARE(result.Diagnosis, QStringLiteral("Das Gerät %1 ist gesperrt. Die Sperrdatei %2 des "
+                                              "Benutzers %3 sperrt den Anschluß für den Prozess "
+                                              "%4, der noch läuft. Beenden Sie dieses Programm "
+                                              "und versuchen Sie es noch einmal.")
+                                   .arg(sim.Device(), lock, OwnUserName())
+                                   .arg(QCoreApplication::applicationPid()));
     // The other program's port goes on working.
     QVERIFY(other.IsOpen());
     other.Write("AT\r");

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                  "[Modem]\r\nPort=2\r\n[Gruppen]\r\nBereitschaft=Meier;M\xFCller\r\n");
     ProgramState state;
     state.ProgramDirectory = dir.Path();
-    state.Settings = LoadSettings(state.IniPath());
+    LoadSettings(state.IniPath(), state.Settings);
     FillSamples(state);
 
     Hauptform main(state);

@@ -1,0 +1,9 @@
+#include "gateway/pagecaller.h"
+
+namespace rufblitz {
+
+PageCaller::~PageCaller() = default;
+
+}  // namespace rufblitz
+
+#include "moc_pagecaller.cpp"
