@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the package on a fresh Debian 12 in a throwaway root, as its users would: `apt
 # install ./rufblitz_....deb` with what it depends on from Debian, a page from an ordinary
-# user of that system through the modem simulator without a display, the German description
-# from a repository that carries debian/Translation-de, and `apt purge --autoremove rufblitz`;
-# afterwards the system holds exactly the files it held before.
+# user of that system through the modem simulator without a display, the paging gateway as
+# its systemd units would run it (checked by systemd-analyze verify), paged through from that
+# system with HylaFAX's sendpage, the German description from a repository that carries
+# debian/Translation-de, and `apt purge --autoremove rufblitz`; afterwards the system holds
+# exactly the files it held before, but for the system user rufblitz, which Debian keeps.
 #
 #   scripts/check-install.sh DEB MODEMSIM
 #
-# The root is made by mmdebstrap (Debian 12 with nothing but apt, from this machine's Debian
-# sources) and lives in a temporary folder. It needs root: a chroot, and dpkg gives the files of
+# The root is made by mmdebstrap (Debian 12 with apt, systemd, man-db and hylafax-client, from
+# this machine's Debian sources) and lives in a temporary folder. systemd does not run there: the
+# gateway is started as its units say, with the socket handed over by systemd-socket-activate,
+# in a network namespace of its own on SNPP's port 444. It needs root: a chroot, and dpkg gives the files of
 # that system their owners. As another user it says so and does nothing; check-packaging.sh has
 # then run the unpacked program all the same.
 set -euo pipefail
@@ -25,7 +29,7 @@ if [[ "${1:-}" != --inside ]]; then
             "sets the owners of its files)"
         exit 0
     fi
-    for tool in mmdebstrap unshare apt-ftparchive; do
+    for tool in mmdebstrap unshare apt-ftparchive ip; do
         command -v "$tool" >/dev/null || {
             echo "check-install: $tool is missing (scripts/setup.sh installs it)" >&2
             exit 1
@@ -44,7 +48,8 @@ if [[ "${1:-}" != --inside ]]; then
         fi
     done
     start=$SECONDS
-    mmdebstrap --quiet --variant=apt --include=debian-archive-keyring bookworm "$work/root" \
+    mmdebstrap --quiet --variant=apt \
+        --include=debian-archive-keyring,systemd,man-db,hylafax-client bookworm "$work/root" \
         "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 || {
         cat "$work/mmdebstrap.log" >&2
         echo "check-install: mmdebstrap failed" >&2
@@ -87,19 +92,45 @@ fail() {
 }
 
 # Everything on that system, each file with its content, but what changes on its own: apt's
-# and dpkg's records, logs, caches of the loader and debconf, the runtime folders, and the
-# test's own folder. The home of the user who pages is theirs, as it stays on a real system
-# after a purge.
+# and dpkg's records, logs, caches of the loader, debconf and man-db (its index, which its
+# trigger rebuilds), the copies ucf keeps of its record at each change (the record itself is
+# compared), the runtime folders, and the test's own folder. The home of the user who
+# pages is theirs, as it stays on a real system after a purge. The accounts are compared on
+# their own: a purge leaves the system user rufblitz in them, as Debian keeps system users
+# (files elsewhere may still be theirs); their backups (passwd- and the like) change with
+# every change of a user.
+accounts=(/etc/passwd /etc/group /etc/shadow /etc/gshadow)
 unchanging=(/ -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp
     -o -path /srv/check -o -path /home -o -path /var/lib/apt -o -path /var/cache/apt
     -o -path /var/lib/dpkg -o -path /var/log -o -path /var/cache/debconf
-    -o -path /var/cache/ldconfig -o -path /etc/ld.so.cache \) -prune -o)
+    -o -path /var/cache/ldconfig -o -path /etc/ld.so.cache -o -path /var/cache/man
+    -o -path '/var/lib/ucf/hashfile.*')
+for account in "${accounts[@]}"; do
+    unchanging+=(-o -path "$account" -o -path "$account-")
+done
+unchanging+=(\) -prune -o)
 snapshot() {
     in_root find "${unchanging[@]}" -printf '%y %m %u:%g %p\n' | sort
     in_root find "${unchanging[@]}" -type f -print0 | in_root xargs -0 md5sum | sort -k 2
 }
+# The accounts without the user rufblitz, its group and its membership of dialout.
+accounts_but_rufblitz() {
+    for account in "${accounts[@]}"; do
+        echo "== $account"
+        awk -F: -v OFS=: '
+            $1 == "rufblitz" { next }
+            $1 == "dialout" {
+                n = split($NF, members, ","); kept = ""
+                for (i = 1; i <= n; i++)
+                    if (members[i] != "rufblitz") kept = kept (kept == "" ? "" : ",") members[i]
+                $NF = kept
+            }
+            { print }' "$chroot_root$account"
+    done
+}
 in_root useradd --create-home --user-group pager
 snapshot >"$work/before"
+accounts_but_rufblitz >"$work/accounts.before"
 
 start=$SECONDS
 in_root apt-get update -q >"$work/apt.log" 2>&1 &&
@@ -138,6 +169,101 @@ grep -qx 'Rufblitz: Verbindungsabbau' "$chroot_root/srv/check/out/page.err" ||
 [[ "$(in_root rufblitz --version)" == "Rufblitz $(dpkg-deb -f "$chroot_root/srv/check/$deb_name" Version | sed 's/-[^-]*$//')" ]] ||
     fail "rufblitz --version on PATH"
 
+# The gateway's system user and program directory, as the package made them for its unit.
+unit=/lib/systemd/system/rufblitz-snpp.service
+socket=/lib/systemd/system/rufblitz-snpp.socket
+unit_value() {
+    sed -n "s/^$2=//p" "$chroot_root$1"
+}
+report=$(in_root systemd-analyze verify "$socket" "$unit" 2>&1) && [[ -z "$report" ]] ||
+    fail "systemd-analyze verify of the installed units: $report"
+user=$(unit_value "$unit" User)
+state=/var/lib/$(unit_value "$unit" StateDirectory)
+runtime=/run/$(unit_value "$unit" RuntimeDirectory)
+[[ "$user" == rufblitz && "$(unit_value "$unit" Group)" == rufblitz &&
+    "$(unit_value "$unit" SupplementaryGroups)" == dialout ]] ||
+    fail "the gateway's unit runs as $user, group $(unit_value "$unit" Group)"
+account=$(in_root getent passwd rufblitz || true)
+[[ "$account" == "rufblitz:x:"*":$state:/usr/sbin/nologin" ]] ||
+    fail "the system user rufblitz: ${account:-missing}"
+[[ " $(in_root id -nG rufblitz) " == *" dialout "* ]] ||
+    fail "rufblitz is not in the group dialout: $(in_root id -nG rufblitz)"
+[[ "$(in_root stat -c '%U:%G %a' "$state")" == "rufblitz:rufblitz 750" ]] ||
+    fail "$state: $(in_root stat -c '%U:%G %a' "$state" 2>&1)"
+# Installing enables no unit of the gateway (README.Debian): no modem is set up yet.
+enabled=$(in_root find /etc/systemd/system -name 'rufblitz-snpp.*')
+[[ -z "$enabled" ]] || fail "installing enabled the gateway: $enabled"
+
+# The gateway as its units run it, without systemd: its user and groups, no new privileges,
+# its environment, the socket of rufblitz-snpp.socket handed over, its runtime directory. It
+# runs in a network namespace of its own, so that SNPP's port is free and nothing leaves the
+# machine. Its settings are written as README.Debian says, with [SNPP] Modems naming the
+# simulator's port. Through it: HylaFAX's sendpage of an ordinary user, with only the host
+# given, then a command-line page of the user rufblitz, which the gateway takes over.
+printf '[Modem]\r\nPort=3\r\nInitstring=ATDP\r\nPauseRuf=0\r\n[Ports]\r\nCOM3=%s\r\n[SNPP]\r\nModems=3\r\n' \
+    /srv/check/gateway/modem >"$chroot_root$state/Rufblitz.INI"
+in_root chown rufblitz:rufblitz "$state/Rufblitz.INI"
+in_root chmod 640 "$state/Rufblitz.INI"
+in_root install -d -o rufblitz -g rufblitz -m 700 /srv/check/gateway "$runtime"
+environment=()
+while read -r assignment; do
+    environment+=(-E "$assignment")
+done < <(unit_value "$unit" Environment)
+status=0
+unshare --net /bin/sh -c 'ip link set lo up && exec "$@"' sh \
+    chroot "$chroot_root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    /bin/sh -c '
+    listen=$1 state=$2 runtime=$3
+    shift 3
+    out=/srv/check/out
+    as_rufblitz="setpriv --reuid=rufblitz --regid=rufblitz --init-groups"
+    $as_rufblitz /srv/check/modemsim --link /srv/check/gateway/modem --dial-delay 50 \
+        --tone-delay 10 >$out/gateway-modemsim.log 2>&1 &
+    sim=$!
+    i=0
+    while [ ! -e /srv/check/gateway/modem ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+    systemd-socket-activate -l "$listen" "$@" >$out/gateway.out 2>$out/gateway.err &
+    gateway=$!
+    # It starts the gateway at the first connection, as the socket unit does.
+    i=0
+    until grep -q "^Listening on" $out/gateway.err || [ $i -ge 200 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    status=0
+    setpriv --reuid=pager --regid=pager --init-groups env HOME=/home/pager \
+        sendpage -h 127.0.0.1 -p 1234567 112 >$out/sendpage.out 2>&1 || status=$?
+    echo $status >$out/sendpage.status
+    status=0
+    $as_rufblitz env RUFBLITZ_HOME=$state XDG_RUNTIME_DIR=$runtime rufblitz "/#R:7654321M:5" \
+        >$out/handover.out 2>$out/handover.err || status=$?
+    echo $status >$out/handover.status
+    kill -TERM $gateway
+    status=0
+    wait $gateway || status=$?
+    kill $sim
+    wait $sim 2>/dev/null
+    exit $status' sh "$(unit_value "$socket" ListenStream)" "$state" "$runtime" \
+    "${environment[@]}" setpriv --reuid="$user" --regid="$user" --init-groups --no-new-privs \
+    $(unit_value "$unit" ExecStart) || status=$?
+out=$chroot_root/srv/check/out
+told=$(cat "$out/gateway.err" 2>/dev/null || true)
+((status == 0)) || fail "the gateway ended with status $status after SIGTERM: $told"
+[[ "$(cat "$out/sendpage.status")" == 0 ]] ||
+    fail "sendpage through the gateway (status $(cat "$out/sendpage.status")): $(cat "$out/sendpage.out") $told"
+grep -qx 'Rufblitz: 1234567: Funkruf wurde angenommen' <<<"$told" ||
+    fail "the gateway did not page 1234567: $told"
+[[ "$(cat "$out/handover.out")" == "Funkruf wurde angenommen" && "$(cat "$out/handover.status")" == 0 ]] ||
+    fail "the command-line page handed to the gateway (status $(cat "$out/handover.status")): $(cat "$out/handover.out" "$out/handover.err")"
+grep -qx 'Rufblitz: 7654321: in der Warteschlange (Befehlszeile)' <<<"$told" ||
+    fail "the gateway did not take the command-line page: $told"
+grep -q '^Rufblitz: SNPP-Gateway hört auf 127\.0\.0\.1:444, Modem COM3, Programmverzeichnis /var/lib/rufblitz$' <<<"$told" ||
+    fail "the gateway did not listen on the socket's port with COM3: $told"
+[[ -z "$(in_root find "$state/WARTESCHLANGE" -type f)" ]] ||
+    fail "pages left in the queue: $(in_root ls "$state/WARTESCHLANGE")"
+[[ "$(in_root stat -c %U "$state/LOG.DAT" 2>&1)" == rufblitz ]] ||
+    fail "the gateway wrote no log of its own in $state"
+
 # The German description, as apt shows it to a user whose languages include German, from a
 # repository that carries the translation.
 echo 'deb [trusted=yes] file:/srv/check/repo ./' >"$chroot_root/etc/apt/sources.list.d/check.list"
@@ -161,6 +287,10 @@ echo "check-install: apt purge --autoremove rufblitz in $((SECONDS - start)) s"
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >"$work/left.diff" ||
     fail "the purge did not leave the system as it was (< before, > after): $(cat "$work/left.diff")"
+accounts_but_rufblitz >"$work/accounts.after"
+diff "$work/accounts.before" "$work/accounts.after" >"$work/accounts.diff" ||
+    fail "the accounts changed beyond the user rufblitz (< before, > after): $(cat "$work/accounts.diff")"
+in_root getent passwd rufblitz >/dev/null || fail "the purge removed the system user rufblitz"
 
 umount "$chroot_root/dev/pts" "$chroot_root/proc"
 if ((failures > 0)); then

@@ -93,10 +93,13 @@ done
 
 # The files, each once, and nothing else.
 app_id=io.github.rufblitz.rufblitz
-expected_files="./usr/bin/rufblitz
+expected_files="./lib/systemd/system/rufblitz-snpp.service
+./lib/systemd/system/rufblitz-snpp.socket
+./usr/bin/rufblitz
 ./usr/lib/$multiarch/rufblitz/librufblitz-gateway.so
 ./usr/lib/$multiarch/rufblitz/librufblitz-windows.so
 ./usr/share/applications/$app_id.desktop
+./usr/share/doc/rufblitz/README.Debian
 ./usr/share/doc/rufblitz/changelog.Debian.gz
 ./usr/share/doc/rufblitz/copyright
 ./usr/share/icons/hicolor/scalable/apps/rufblitz.svg
@@ -123,13 +126,17 @@ done <"$work/contents"
 awk '$6 == "./usr/bin/rufblitz" && $1 == "-rwxr-xr-x" { found = 1 } END { exit !found }' \
     "$work/contents" || fail "usr/bin/rufblitz is not executable for all"
 
+# The gateway's service starts the packaged program (check-install.sh runs it as its units say).
+grep -qx 'ExecStart=/usr/bin/rufblitz --snpp' "$work/root/lib/systemd/system/rufblitz-snpp.service" ||
+    fail "the gateway's service starts: $(grep '^ExecStart=' "$work/root/lib/systemd/system/rufblitz-snpp.service")"
+
 # The dependencies: every library a binary of the package links comes from a package that
 # Depends names, and the Qt runtime of the program is there. The debugging information is in
 # the -dbgsym package, found by each file's build id.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "check-packaging: Depends: $depends"
 depends_names=" $(sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' <<<"$depends" | tr -s ' ') "
-for name in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+for name in adduser libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
     [[ "$depends_names" == *" $name "* ]] || fail "Depends lacks $name"
 done
 for elf in "$program" "$module" "$gateway"; do
