@@ -209,15 +209,33 @@ page_tags() {
             if (name == "ENVIRONMENT" || name == "UMGEBUNG") section = "variable"
             next
         }
-        /^\.TP/ { tag = 1; next }
+        /^\.TP/ { tag = 1; option = ""; next }
+        /^\.(SH|PP)/ { option = "" }
         tag && section != "" {
             line = $0; sub(/^\.[A-Z]+ +/, "", line)
             gsub(/\\-/, "-", line); gsub(/\\f[A-Z]|"/, "", line); gsub(/ +/, " ", line)
-            # An option by its name alone: its value is named in each language.
-            if (section == "option") sub(/ .*/, "", line)
+            if (section == "option") {
+                # Its form, with the names of its values (each language has its own) as X.
+                form = line; gsub(/ /, "", form); gsub(/[[:upper:]]+/, "X", form)
+                print "form: " form
+                # Otherwise the option by its name alone.
+                sub(/ .*/, "", line)
+                option = line
+            }
             print section ": " line
+            tag = 0
+            next
         }
-        { tag = 0 }' "$1" | sort
+        # The numbers its description names (defaults, limits, addresses).
+        option != "" {
+            text = $0
+            while (match(text, /(^|[^[:alnum:]])([0-9][0-9.:]*[0-9]|[0-9])/)) {
+                number = substr(text, RSTART, RLENGTH); sub(/^[^0-9]/, "", number)
+                print "number: " option " " number
+                text = substr(text, RSTART + RLENGTH)
+            }
+        }
+        { tag = 0 }' "$1" | sort -u
 }
 page_tags "$work/man/en.1" >"$work/man/en.tags"
 page_tags "$work/man/de.1" >"$work/man/de.tags"
@@ -236,6 +254,30 @@ printed=$("${clean_env[@]}" "$program" --version) || fail "rufblitz --version ex
 for option in $(grep -oE '^  --[a-z]*' "$work/help.txt"); do
     grep -qx "option: $option" "$work/man/en.tags" ||
         fail "the manual pages do not describe the option $option of --help"
+done
+# And in the same form, with the same numbers (a default, a limit, an address) that --help
+# gives: the form from the option's line, the numbers from its description there.
+awk '
+    /^  --/ {
+        option = $1; form = option; gsub(/[[:upper:]]+/, "X", form)
+        print "form: " form
+        sub(/\[.*/, "", option)
+        text = substr($0, length($1) + 3)
+    }
+    /^   / && option != "" { text = $0 }
+    /^$/ { option = "" }
+    option != "" {
+        while (match(text, /(^|[^[:alnum:]])([0-9][0-9.:]*[0-9]|[0-9])/)) {
+            number = substr(text, RSTART, RLENGTH); sub(/^[^0-9]/, "", number)
+            print "number: " option " " number
+            text = substr(text, RSTART + RLENGTH)
+        }
+        text = ""
+    }' "$work/help.txt" | sort -u >"$work/help.tags"
+for lang in en de; do
+    missing=$(comm -23 "$work/help.tags" "$work/man/$lang.tags")
+    [[ -z "$missing" ]] ||
+        fail "the $lang manual page does not say of the options what --help says: $missing"
 done
 for status in $(sed -n '/^Exit-Status:/,/^$/s/^  \([0-9]\)  .*/\1/p' "$work/help.txt"); do
     grep -qx "status: $status" "$work/man/en.tags" ||
