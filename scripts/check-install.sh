@@ -226,7 +226,7 @@ unshare --net /bin/sh -c 'ip link set lo up && exec "$@"' sh \
     gateway=$!
     # It starts the gateway at the first connection, as the socket unit does.
     i=0
-    until grep -q "^Listening on" $out/gateway.err || [ $i -ge 200 ]; do
+    until grep -qs "^Listening on" $out/gateway.err || [ $i -ge 400 ]; do
         sleep 0.05
         i=$((i + 1))
     done
