@@ -3,8 +3,9 @@
 # which ./test has run on the same sources) and checks them as Debian's tools and a user would:
 # lintian, hardening-check, mandoc, man and groff, appstreamcli and desktop-file-validate, each
 # failing on any error or warning; then what the package holds (files, owners, modes,
-# dependencies, debugging symbols apart, no path of the build), the two manual pages against
-# each other and against --help, the German description, and the unpacked program (its
+# dependencies, debugging symbols apart, no path of the build, the gateway's units), the two
+# manual pages against each other and against --help (options, their forms and numbers, exit
+# statuses, variables), the German description, and the unpacked program (its
 # version, its window module, a page to the modem simulator of BUILD_DIR). Last,
 # scripts/check-install.sh installs, uses and purges the package on a fresh Debian 12.
 #
