@@ -58,7 +58,22 @@ bool Pty::Create() {
     return true;
 }
 
+void Pty::Renew() {
+    const int old = master_;
+    master_ = -1;
+    if (!Create()) {
+        master_ = old;
+        return;
+    }
+    close(old);
+    transcript_.Log("\"kind\":\"port\",\"state\":\"renewed\"");
+    if (!link_.empty()) {
+        Link(link_);
+    }
+}
+
 bool Pty::Link(const std::string& path) {
+    link_ = path;
     const std::string tmp = path + ".tmp." + std::to_string(getpid());
     unlink(tmp.c_str());
     if (symlink(slavePath_.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
@@ -99,6 +114,13 @@ void Pty::FlushSlaveInput() {
     // The terminal keeps what the last client did not read; a new client must not see the old
     // call's replies, just as a real port starts empty.
     const int fd = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EBUSY) {
+        // A client that was killed left the terminal exclusive (TIOCEXCL): a real port forgets
+        // that at its last close, a pseudo-terminal not while we hold its master. Only root could
+        // open it again, so the next client gets a fresh terminal behind the same link.
+        Renew();
+        return;
+    }
     if (fd < 0) {
         return;
     }

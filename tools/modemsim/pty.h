@@ -57,11 +57,14 @@ class Pty {
 
   private:
     void FlushSlaveInput();
+    // A new terminal in place of this one, behind the same link.
+    void Renew();
 
     const SimClock& clock_;
     Transcript& transcript_;
     int master_ = -1;
     std::string slavePath_;
+    std::string link_;  // where Link put the slave's name, for a renewed terminal
     bool open_ = false;
 
     std::string out_;
