@@ -27,7 +27,7 @@ void DdeRegistry::Register(const QString& serviceName, const QString& topic,
     if (service == nullptr) {
         services_.remove(MakeKey(serviceName, topic));
     } else {
-        services_.insert(MakeKey(serviceName, topic), std::move(service));
+        services_.emplace(MakeKey(serviceName, topic), std::move(service));
     }
 }
 
