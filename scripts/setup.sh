@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
-          qt6-translations-l10n libgl-dev clang libclang-rt-14-dev clang-format-14
+          qt6-translations-l10n libgl-dev clang libclang-rt-14-dev clang-format-14 clang-tidy-14
           build-essential dpkg-dev debhelper lintian devscripts mandoc desktop-file-utils
           appstream man-db mmdebstrap apt-utils iproute2 hylafax-client
           # the screen reader's view: an X server, a session bus, the AT-SPI bus, a reader

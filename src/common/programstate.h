@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "common/calloutcome.h"
+#include "common/helpengine.h"
 #include "platform/clock.h"
 #include "platform/eventpump.h"
-#include "platform/help.h"
 #include "platform/serialport.h"
 #include "storage/log.h"
 #include "storage/settings.h"

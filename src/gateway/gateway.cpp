@@ -41,7 +41,7 @@ int signalPipe[2] = {-1, -1};
 void OnSignal(int number) {
     const char byte = char(number);
     // Nothing else is safe in a signal handler; a full pipe means a stop is on its way already.
-    (void)!::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 // SIGTERM, SIGINT and SIGHUP end the gateway from its event loop.

@@ -6,7 +6,7 @@
 
 namespace rufblitz {
 
-ModemPool::ModemPool(QList<int> ports, const Clock& clock, int maxCalls)
+ModemPool::ModemPool(const QList<int>& ports, const Clock& clock, int maxCalls)
     : clock_(clock), maxCalls_(std::max(maxCalls, 1)) {
     for (const int com : ports) {
         ports_.append(Modem{com, false, -1});

@@ -14,10 +14,10 @@ class Clock;
 // is taken again only when none of them is there for the page at all.
 class ModemPool {
   public:
-    static constexpr qint64 LeaveOutMs = 5 * 60 * 1000;
+    static constexpr qint64 LeaveOutMs = qint64{5} * 60 * 1000;
 
     // `maxCalls`: how many of them may call at once.
-    ModemPool(QList<int> ports, const Clock& clock, int maxCalls);
+    ModemPool(const QList<int>& ports, const Clock& clock, int maxCalls);
 
     qsizetype Size() const { return ports_.size(); }
     int Port(qsizetype index) const { return ports_[index].Com; }

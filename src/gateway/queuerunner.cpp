@@ -47,7 +47,7 @@ QueueRunner::QueueRunner(PageQueue& queue, const QList<int>& ports,
             if (verbose_) {
                 Tell(QStringLiteral("%1 (%2): %3").arg(entry.Page.Label, pool_.Name(i), status));
             }
-            if (entry.Owner) {
+            if (entry.Owner != nullptr) {
                 emit entry.Owner->StatusChanged(entry.Index, status);
             }
         });
@@ -139,10 +139,11 @@ Submission* QueueRunner::Submit(QList<QueuedPage> pages, QString* refusal) {
     for (const auto& [index, problem] : problems) {
         const PlannedOutcome refused{pages[index].Label, PlannedOutcome::Kind::Refused};
         Tell(QStringLiteral("%1: %2").arg(pages[index].Label, problem));
-        // Told once whoever submitted has had the chance to listen.
-        QTimer::singleShot(0, submission, [submission, index, problem, refused] {
-            emit submission->Problem(problem);
-            submission->Settle(index, refused);
+        // Told once whoever submitted has had the chance to listen. (The bindings are copied by
+        // name: clang before 16 captures no structured binding.)
+        QTimer::singleShot(0, submission, [submission, at = index, text = problem, refused] {
+            emit submission->Problem(text);
+            submission->Settle(at, refused);
         });
     }
     ScheduleDispatch();
@@ -192,7 +193,7 @@ void QueueRunner::Dispatch() {
         ++i;
     }
     if (wakeAt >= 0) {
-        wake_.start(int(std::clamp<qint64>(wakeAt - now, 0, 24 * 60 * 60 * 1000)));
+        wake_.start(int(std::clamp<qint64>(wakeAt - now, 0, qint64{24} * 60 * 60 * 1000)));
     } else {
         wake_.stop();
     }
@@ -231,13 +232,13 @@ void QueueRunner::OnFinished(qsizetype modem, const PageCallResult& result) {
                           ? QStringLiteral("Der Ruf an %1 geht an ein anderes Modem.").arg(label)
                           : QStringLiteral("Kein anderes Modem kann den Ruf an %1 senden.")
                                 .arg(label)));
-        if (!another && entry.Owner) {
+        if (!another && entry.Owner != nullptr) {
             emit entry.Owner->Problem(why);
         }
     } else if (stopping_ && result.Outcome == CallOutcome::Cancelled) {
         // Cut off by the end of the gateway, not by anyone who wanted it so: it stays queued.
     } else {
-        if (!result.Problem.isEmpty() && entry.Owner) {
+        if (!result.Problem.isEmpty() && entry.Owner != nullptr) {
             emit entry.Owner->Problem(result.Problem);
         }
         if (WorthRedialling(result.Outcome) && entry.Attempts < redial_.Attempts && !stopping_) {
@@ -270,7 +271,7 @@ void QueueRunner::End(qsizetype entryIndex, const PlannedOutcome& outcome) {
     }
     Tell(QStringLiteral("%1: %2").arg(entry.Page.Label, outcome.Text()));
     emit PageDone(entry.Page, outcome);
-    if (entry.Owner) {
+    if (entry.Owner != nullptr) {
         entry.Owner->Settle(entry.Index, outcome);
     }
 }

@@ -16,8 +16,8 @@ namespace {
 // What a client may leave unread of our replies before we stop reading its commands, and what
 // we read of its commands at a time: a client that sends without reading, or floods, costs a
 // bounded amount of memory.
-constexpr qint64 MaxUnsentBytes = 64 * 1024;
-constexpr qint64 ReadBufferBytes = 8 * 1024;
+constexpr qint64 MaxUnsentBytes = qint64{64} * 1024;
+constexpr qint64 ReadBufferBytes = qint64{8} * 1024;
 
 QString AddressText(const QHostAddress& address, quint16 port) {
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
@@ -258,7 +258,7 @@ void SnppServer::Drop(Connection* connection) {
     }
     connections_.removeAt(at);
     tell_(QStringLiteral("Sitzung von %1 beendet%2")
-              .arg(connection->Peer, connection->Sending
+              .arg(connection->Peer, connection->Sending != nullptr
                                          ? QStringLiteral("; ihre Rufe gehen trotzdem hinaus")
                                          : QString()));
     connection->Closing = true;
@@ -270,7 +270,7 @@ void SnppServer::Shutdown() {
     server_->close();
     const QList<Connection*> open = connections_;
     for (Connection* connection : open) {
-        const QString text = connection->Sending
+        const QString text = connection->Sending != nullptr
                                  ? QStringLiteral(
                                        "Das Gateway wird beendet; die Rufe bleiben in "
                                        "der Warteschlange und gehen beim nächsten Start "

@@ -136,7 +136,7 @@ SnppStep SnppSession::Proceed(SnppStep step) {
     return step;
 }
 
-SnppStep SnppSession::HandleLine(QByteArray line) {
+SnppStep SnppSession::HandleLine(const QByteArray& line) {
     const QString text = Decode(line);
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     const QString word = blank < 0 ? text : text.left(blank);

@@ -70,7 +70,7 @@ class SnppSession {
     qsizetype Buffered() const { return buffer_.size(); }
 
   private:
-    SnppStep HandleLine(QByteArray line);
+    SnppStep HandleLine(const QByteArray& line);
     SnppStep Pager(const QString& argument);
     SnppStep Message(const QString& argument);
     SnppStep Send();

@@ -59,7 +59,7 @@ QString UniqueStem(const QString& folder, const QString& stem, const QString& su
         return {};
     }
     for (int n = 1; n <= MaxCounter; ++n) {
-        const QString candidate = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        QString candidate = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
         const QString path = folder + QLatin1Char('/') + candidate + suffix;
         if (!QFileInfo::exists(path) || owns(ReadDesktopEntryKeys(path))) {
             return candidate;

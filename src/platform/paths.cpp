@@ -55,14 +55,14 @@ QString ExecutableDirectory() {
 }
 
 QString ProgramDirectory() {
-    const QString home = qEnvironmentVariable("RUFBLITZ_HOME");
+    QString home = qEnvironmentVariable("RUFBLITZ_HOME");
     if (!home.isEmpty()) {
         return home;
     }
     // Installed, the executable's directory is a bin directory shared with other programs
     // (read-only system-wide, writable under ~/.local); the files then live in the user's
     // configuration directory instead. An installation is told by its share/rufblitz.
-    const QString exeDir = ExecutableDirectory();
+    QString exeDir = ExecutableDirectory();
     if (IsWritableDirectory(exeDir) && !IsInstalledLayout(exeDir)) {
         return exeDir;
     }
@@ -71,7 +71,7 @@ QString ProgramDirectory() {
         // No home directory to put them in: where the Windows program kept them.
         return exeDir;
     }
-    const QString dir = config + QStringLiteral("/rufblitz");
+    QString dir = config + QStringLiteral("/rufblitz");
     QDir().mkpath(dir);
     return dir;
 }
@@ -88,7 +88,7 @@ QString JoinPath(const QString& directory, const QString& file) {
 }
 
 QString FindFileIgnoringCase(const QString& directory, const QString& canonicalName) {
-    const QString exact = JoinPath(directory, canonicalName);
+    QString exact = JoinPath(directory, canonicalName);
     struct stat st {};
     if (::lstat(QFile::encodeName(exact).constData(), &st) == 0) {
         return exact;

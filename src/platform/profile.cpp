@@ -157,7 +157,7 @@ Location Find(const QList<Line>& lines, QStringView section, QStringView key) {
 
 // Windows 3.x kept a profile file below 64 KiB; sixteen times that leaves room for any file
 // edited by hand and keeps a file that is no profile from filling the memory.
-constexpr qint64 MaxProfileBytes = 1024 * 1024;
+constexpr qint64 MaxProfileBytes = qint64{1024} * 1024;
 
 // A UTF-8 byte-order mark that an editor put in front of the first section. It is no part of the
 // first line (it would hide that section) and is written back as it was found.

@@ -44,7 +44,7 @@ QString SerialLockPath(const QString& device) {
     QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     for (const QString& directory : directories) {
-        const QString path = directory + QStringLiteral("/LCK..") + name;
+        QString path = directory + QStringLiteral("/LCK..") + name;
         if (Accessible(directory, R_OK) && (QFile::exists(path) || Accessible(directory, W_OK))) {
             return path;
         }

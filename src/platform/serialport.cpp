@@ -29,7 +29,7 @@ constexpr std::array<int, 16> kBaudRates = {110,   300,    600,    1200,  2400, 
 
 // What the port keeps of unread input; a device that floods us stalls at this size instead of
 // growing the program's memory.
-constexpr qint64 ReadBufferBytes = 64 * 1024;
+constexpr qint64 ReadBufferBytes = qint64{64} * 1024;
 
 // How long closing waits for what was written to leave the port. The longest command the
 // program writes (about 40 characters) needs 0.2 s on the line at the default 2400 baud, 1.3 s
@@ -43,15 +43,9 @@ constexpr qint64 MaxLineTimeMs = 4000;
 constexpr int DrainPollMs = 2;
 
 bool AllDigits(const QString& text) {
-    if (text.isEmpty()) {
-        return false;
-    }
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return false;
-        }
-    }
-    return true;
+    return !text.isEmpty() && std::ranges::all_of(text, [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
 }
 
 QSerialPort::Parity ToQtParity(char parity) {

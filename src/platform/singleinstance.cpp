@@ -74,7 +74,7 @@ bool Ready(int fd, short events, int ms) {
 
 QString UserName() {
     const std::optional<Account> account = OwnAccount();
-    const QString name = account ? account->Name : QString();
+    QString name = account ? account->Name : QString();
     if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
         name != QLatin1String("..")) {
         return name;
@@ -126,7 +126,7 @@ QString CacheDirectory() {
 }
 
 QString InstanceDirectory() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsOwnDirectory(runtime)) {
         return runtime;
     }
@@ -134,7 +134,7 @@ QString InstanceDirectory() {
     // one name per user that nobody else can take over. (Asking QStandardPaths would warn.)
     const QString temp = QDir::tempPath();
     if (!temp.isEmpty()) {
-        const QString dir = QDir(temp).filePath(QStringLiteral("runtime-") + UserName());
+        QString dir = QDir(temp).filePath(QStringLiteral("runtime-") + UserName());
         if (PrivateDirectory(dir)) {
             return dir;
         }
@@ -142,7 +142,7 @@ QString InstanceDirectory() {
     // Someone else holds that name: a folder of our own in the home directory.
     const QString cache = CacheDirectory();
     if (!cache.isEmpty()) {
-        const QString dir = QDir(cache).filePath(QStringLiteral("rufblitz"));
+        QString dir = QDir(cache).filePath(QStringLiteral("rufblitz"));
         if (PrivateDirectory(dir)) {
             return dir;
         }
@@ -378,7 +378,7 @@ namespace {
 // The guard's socket, or empty when we run without the guard: better than refusing to run at
 // all, with no place of our own or when something not ours cannot be moved out of it.
 QString GuardPath() {
-    const QString path = SingleInstance::SocketPath();
+    QString path = SingleInstance::SocketPath();
     if (path.isEmpty() || !ClearUnlessOurs(path + QStringLiteral(".lock"), S_IFREG) ||
         !ClearUnlessOurs(path, S_IFSOCK)) {
         return QString();

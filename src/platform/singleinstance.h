@@ -49,7 +49,7 @@ class SingleInstance : public QObject {
     struct Caller;
 
     // Whether a copy of ours listens at `path`; with `activate` it is asked to the front.
-    bool AskRunningCopy(const QString& path, bool activate = true);
+    static bool AskRunningCopy(const QString& path, bool activate = true);
     // Becomes the running copy at `path` unless one answers there (asked to come to the front
     // when `activate`).
     bool TakeOver(const QString& path, bool activate);
@@ -113,7 +113,7 @@ class HandOverLink {
     // closed the connection.
     std::optional<QByteArray> NextLine();
 
-    static constexpr qsizetype MaxRequestBytes = 1024 * 1024;
+    static constexpr qsizetype MaxRequestBytes = qsizetype{1024} * 1024;
 
   private:
     explicit HandOverLink(int fd) : fd_(fd) {}

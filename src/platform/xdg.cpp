@@ -14,7 +14,7 @@ bool IsAbsolute(const QString& path) {
 }
 
 QString BaseDirectory(const char* variable, const QString& belowHome) {
-    const QString value = qEnvironmentVariable(variable);
+    QString value = qEnvironmentVariable(variable);
     if (IsAbsolute(value)) {
         return value;
     }

@@ -13,7 +13,7 @@
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "common/programstate.h"
-#include "platform/helpviewer.h"
+#include "dialogs/helpviewer.h"
 #include "platform/singleinstance.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"

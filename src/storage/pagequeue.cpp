@@ -21,7 +21,7 @@ const QByteArray FirstLine = QByteArrayLiteral("Rufblitz-Warteschlange 1");
 const QString Suffix = QStringLiteral(".RUF");
 constexpr int SequenceDigits = 10;
 // A page file is a few hundred bytes; anything much larger is no file of ours.
-constexpr qint64 MaxPageFileBytes = 16 * 1024;
+constexpr qint64 MaxPageFileBytes = qint64{16} * 1024;
 // Nothing but letters, digits and these stays as it is in a value.
 const QByteArray Unencoded = QByteArrayLiteral(" ()-#:.,;_");
 

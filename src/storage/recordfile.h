@@ -25,10 +25,10 @@ QStringList DecodeRecord(const QByteArray& record, std::initializer_list<int> wi
 
 // Largest files read as data. A full book is 32767 slots of 60 bytes (1 966 020 bytes); twice
 // that, rounded up, leaves room for bytes a hand-made file carries behind its last slot.
-inline constexpr qint64 MaxBookBytes = 4 * 1024 * 1024;
+inline constexpr qint64 MaxBookBytes = qint64{4} * 1024 * 1024;
 // A log normally holds 30 records of 95 bytes; one made by hand may hold more, and all of them
 // are shown and kept. 1 MiB is over 11 000 records.
-inline constexpr qint64 MaxLogBytes = 1024 * 1024;
+inline constexpr qint64 MaxLogBytes = qint64{1024} * 1024;
 
 // The whole file; empty when there is none (created empty when `create`). Nothing when an
 // existing file cannot be read, so that no write replaces bytes we never saw: no permission, a

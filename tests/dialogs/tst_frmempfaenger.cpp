@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "common/helpcontext.h"
+#include "common/helpengine.h"
 #include "common/inputrules.h"
 #include "common/programstate.h"
 #include "dialogs/frmempfaenger.h"
-#include "platform/help.h"
 #include "storage/recipients.h"
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"

@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "common/helpcontext.h"
+#include "common/helpengine.h"
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "dialogs/frmlogdat.h"
 #include "dialogs/frmmodemdialog.h"
-#include "platform/help.h"
 #include "storage/log.h"
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"

@@ -22,11 +22,11 @@
 #include <optional>
 
 #include "common/helpcontext.h"
+#include "common/helpengine.h"
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoption.h"
-#include "platform/help.h"
 #include "platform/profile.h"
 #include "storage/settings.h"
 #include "support/dialogsupport.h"

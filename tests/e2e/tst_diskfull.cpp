@@ -20,6 +20,7 @@
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/foreignuser.h"
 #include "support/modemsim.h"

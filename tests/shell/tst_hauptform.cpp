@@ -21,10 +21,10 @@
 
 #include "common/editmenu.h"
 #include "common/helpcontext.h"
+#include "common/helpengine.h"
 #include "common/inputrules.h"
 #include "common/programstate.h"
 #include "common/twips.h"
-#include "platform/help.h"
 #include "platform/paths.h"
 #include "shell/groupreport.h"
 #include "shell/hauptform.h"

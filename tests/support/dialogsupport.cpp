@@ -1,5 +1,6 @@
 #include "support/dialogsupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
@@ -7,6 +8,52 @@
 #include "common/helpcontext.h"
 
 namespace rufblitz::test {
+
+struct MessageBoxAnswerer::Impl {
+    QList<QMessageBox::StandardButton> queue;
+    QStringList texts;
+    QList<QMessageBox::Icon> icons;
+    QTimer timer;
+    QPointer<QMessageBox> lastAnswered;
+};
+
+MessageBoxAnswerer::MessageBoxAnswerer() : impl_(std::make_unique<Impl>()) {
+    impl_->timer.setInterval(5);
+    QObject::connect(&impl_->timer, &QTimer::timeout, [impl = impl_.get()] {
+        if (impl->queue.isEmpty()) {
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box == impl->lastAnswered || !box->isVisible()) {
+            return;
+        }
+        impl->lastAnswered = box;
+        impl->texts << box->text();
+        impl->icons << box->icon();
+        const QMessageBox::StandardButton which = impl->queue.takeFirst();
+        if (QAbstractButton* b = box->button(which)) {
+            b->click();
+        } else {
+            box->done(which);
+        }
+    });
+    impl_->timer.start();
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() = default;
+
+void MessageBoxAnswerer::Answer(QMessageBox::StandardButton button) {
+    impl_->queue << button;
+}
+QStringList MessageBoxAnswerer::Texts() const {
+    return impl_->texts;
+}
+QList<QMessageBox::Icon> MessageBoxAnswerer::Icons() const {
+    return impl_->icons;
+}
+int MessageBoxAnswerer::Pending() const {
+    return static_cast<int>(impl_->queue.size());
+}
 
 UnexpectedBoxes::UnexpectedBoxes() {
     timer_.setInterval(300);

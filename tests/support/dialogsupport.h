@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/help.h"
+#include "common/helpengine.h"
 
 class QComboBox;
 class QWidget;
@@ -31,6 +31,24 @@ class FakeHelp final : public HelpEngine {
     void Quit() override {}
     QList<int> Topics;
     QList<QWidget*> Owners;
+};
+
+// Answers message boxes as they appear: each answer waits for the next modal QMessageBox,
+// records its text and presses `button`. Use it before the action that opens the box.
+class MessageBoxAnswerer {
+  public:
+    MessageBoxAnswerer();
+    ~MessageBoxAnswerer();
+    // Queue an answer for the next box.
+    void Answer(QMessageBox::StandardButton button);
+    // Texts of the boxes answered so far, and their icons.
+    QStringList Texts() const;
+    QList<QMessageBox::Icon> Icons() const;
+    int Pending() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Closes a message box that nobody answered (with No), so that an unexpected box fails the test

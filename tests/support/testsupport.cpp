@@ -3,15 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 #include <utility>
 
 namespace rufblitz::test {
@@ -57,54 +54,8 @@ SimulatedEventPump& InstallPump(ProgramState& state, SimulatedClock& clock) {
 SimulatedTime::SimulatedTime(ProgramState& state, const QDateTime& start)
     : clock(InstallClock(state, start)), pump(InstallPump(state, clock)) {}
 
-struct MessageBoxAnswerer::Impl {
-    QList<QMessageBox::StandardButton> queue;
-    QStringList texts;
-    QList<QMessageBox::Icon> icons;
-    QTimer timer;
-    QPointer<QMessageBox> lastAnswered;
-};
-
-MessageBoxAnswerer::MessageBoxAnswerer() : impl_(std::make_unique<Impl>()) {
-    impl_->timer.setInterval(5);
-    QObject::connect(&impl_->timer, &QTimer::timeout, [impl = impl_.get()] {
-        if (impl->queue.isEmpty()) {
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box == impl->lastAnswered || !box->isVisible()) {
-            return;
-        }
-        impl->lastAnswered = box;
-        impl->texts << box->text();
-        impl->icons << box->icon();
-        const QMessageBox::StandardButton which = impl->queue.takeFirst();
-        if (QAbstractButton* b = box->button(which)) {
-            b->click();
-        } else {
-            box->done(which);
-        }
-    });
-    impl_->timer.start();
-}
-
-MessageBoxAnswerer::~MessageBoxAnswerer() = default;
-
-void MessageBoxAnswerer::Answer(QMessageBox::StandardButton button) {
-    impl_->queue << button;
-}
-QStringList MessageBoxAnswerer::Texts() const {
-    return impl_->texts;
-}
-QList<QMessageBox::Icon> MessageBoxAnswerer::Icons() const {
-    return impl_->icons;
-}
-int MessageBoxAnswerer::Pending() const {
-    return static_cast<int>(impl_->queue.size());
-}
-
 void Later(std::function<void()> action, int delayMs) {
-    QTimer::singleShot(delayMs, qApp, std::move(action));
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), std::move(action));
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,24 +43,6 @@ struct SimulatedTime {
                            const QDateTime& start = QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
     SimulatedClock& clock;
     SimulatedEventPump& pump;
-};
-
-// Answers message boxes as they appear: each answer waits for the next modal QMessageBox,
-// records its text and presses `button`. Use it before the action that opens the box.
-class MessageBoxAnswerer {
-  public:
-    MessageBoxAnswerer();
-    ~MessageBoxAnswerer();
-    // Queue an answer for the next box.
-    void Answer(QMessageBox::StandardButton button);
-    // Texts of the boxes answered so far, and their icons.
-    QStringList Texts() const;
-    QList<QMessageBox::Icon> Icons() const;
-    int Pending() const;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 // Runs `action` on the event loop after the current one returns (for modal dialogs).

@@ -15,6 +15,7 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "storage/settings.h"
+#include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/forwardingport.h"
 #include "support/recordbytes.h"

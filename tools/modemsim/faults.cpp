@@ -18,7 +18,7 @@ std::string Garbage::Next() {
     static const char set[] = "xyz\x01\x7f~";
     std::string garbage;
     for (int i = 0; i < 64; ++i) {
-        seed_ = seed_ * 1103515245u + 12345u;
+        seed_ = seed_ * 1103515245U + 12345U;
         const unsigned r = (seed_ >> 16) % 8;
         garbage += r < 6 ? set[r] : (r == 6 ? '\r' : '\n');
     }

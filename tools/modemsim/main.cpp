@@ -131,21 +131,21 @@ int Simulator::Run() {
             }
             break;
         }
-        if (fds[0].revents & POLLIN) {
+        if ((fds[0].revents & POLLIN) != 0) {
             break;
         }
         if (!pty_.IsOpen()) {
             continue;
         }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             if (pty_.Read(received)) {
                 PortClosed();
             }
         }
-        if (pty_.IsOpen() && !modem_.ExitRequested() && (fds[1].revents & POLLOUT)) {
+        if (pty_.IsOpen() && !modem_.ExitRequested() && (fds[1].revents & POLLOUT) != 0) {
             pty_.Write();
         }
-        if (pty_.IsOpen() && !modem_.ExitRequested() && (fds[1].revents & POLLHUP)) {
+        if (pty_.IsOpen() && !modem_.ExitRequested() && (fds[1].revents & POLLHUP) != 0) {
             PortClosed();
         }
     }

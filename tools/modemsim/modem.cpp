@@ -143,7 +143,7 @@ void Modem::Execute(const std::string& s, int64_t number) {
     std::string info;
     auto num = [&]() -> int {
         int n = 0;
-        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])) != 0) {
             n = std::min(n * 10 + (s[p] - '0'), 100000);
             ++p;
         }
@@ -205,7 +205,7 @@ void Modem::Execute(const std::string& s, int64_t number) {
             }
             case '&':
                 // &C, &D, &F, &K, ...: accepted, none changes what the simulator does.
-                ok = p < s.size() && std::isalpha(static_cast<unsigned char>(s[p]));
+                ok = p < s.size() && std::isalpha(static_cast<unsigned char>(s[p])) != 0;
                 if (ok) {
                     ++p;
                     num();
@@ -278,7 +278,7 @@ void Modem::Dial(const std::string& raw, int64_t number) {
             semicolon = true;
             break;
         }
-        if (std::isdigit(static_cast<unsigned char>(u)) || u == '*' || u == '#' ||
+        if (std::isdigit(static_cast<unsigned char>(u)) != 0 || u == '*' || u == '#' ||
             (u >= 'A' && u <= 'D')) {
             digits += u;
         }
@@ -300,7 +300,7 @@ void Modem::Dial(const std::string& raw, int64_t number) {
             rest.pop_back();
         }
         for (char u : rest) {
-            if (!std::isdigit(static_cast<unsigned char>(u)) && u != '*' && u != '#' &&
+            if (std::isdigit(static_cast<unsigned char>(u)) == 0 && u != '*' && u != '#' &&
                 !(u >= 'A' && u <= 'D')) {
                 Finish(Code::Error, number);
                 return;

@@ -48,7 +48,7 @@ bool ParseNumber(const std::string& text, int64_t& out) {
         return false;
     }
     for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
             return false;
         }
     }
@@ -91,7 +91,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return -1;
-        } else if (arg == "--link") {
+        }
+        if (arg == "--link") {
             ok = takeValue() && !value.empty();
             o.link = value;
         } else if (arg == "--transcript") {

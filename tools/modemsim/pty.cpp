@@ -96,7 +96,7 @@ void Pty::Unlink(const std::string& path) {
 bool Pty::ClientPresent() const {
     // While nobody has the slave open the master reports a hang-up; anything else means a client.
     pollfd m{master_, POLLIN, 0};
-    return poll(&m, 1, 0) >= 0 && ((m.revents & POLLIN) || !(m.revents & POLLHUP));
+    return poll(&m, 1, 0) >= 0 && ((m.revents & POLLIN) != 0 || (m.revents & POLLHUP) == 0);
 }
 
 void Pty::Opened() {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/help.h"
+#include "common/helpengine.h"
 #include "platform/helpfile.h"
 
 class QWidget;

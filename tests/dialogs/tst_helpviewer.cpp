@@ -5,7 +5,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "platform/helpviewer.h"
+#include "dialogs/helpviewer.h"
+#include "support/dialogsupport.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;

@@ -1,4 +1,4 @@
-#include "platform/helpviewer.h"
+#include "dialogs/helpviewer.h"
 
 #include <QApplication>
 #include <QFile>
