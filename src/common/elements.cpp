@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/screenreader.h"
 #include "common/twips.h"
 
 namespace rufblitz {
@@ -149,11 +150,9 @@ QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString
     return frame;
 }
 
-QFrame* MakePanel3D(QWidget* parent, const QString& objectName) {
-    auto* panel = new QFrame(parent);
+Panel3D* MakePanel3D(QWidget* parent, const QString& objectName) {
+    auto* panel = new Panel3D(parent);
     panel->setObjectName(objectName);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setLineWidth(1);
     return panel;
 }
 
@@ -176,9 +175,9 @@ QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString
     return button;
 }
 
-QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
-                   int height) {
-    QFrame* panel = MakePanel3D(parent, objectName);
+Panel3D* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                    int height) {
+    Panel3D* panel = MakePanel3D(parent, objectName);
     PlaceTwips(panel, left, top, width, height);
     return panel;
 }
@@ -208,17 +207,19 @@ void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName
     const QString stem = objectName.mid(3);  // without the kind prefix
     QLabel* label = AddLabel(parent, QStringLiteral("lbl") + stem, caption, layout.LabelLeft,
                              top + 60, layout.LabelWidth, layout.LabelHeight);
-    QFrame* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
-                               panelWidth, layout.PanelHeight);
-    element->setParent(panel);
+    Panel3D* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
+                                panelWidth, layout.PanelHeight);
     element->setObjectName(objectName);
-    element->setGeometry(panel->contentsRect());
-    label->setBuddy(element);
+    panel->Hold(element, panel->contentsRect());
+    TieLabel(label, element);
     SetHelpContext(element, help);
 }
 
 void SetTag(QObject* element, const QString& tag) {
     element->setProperty("tag", tag);
+    if (auto* widget = qobject_cast<QWidget*>(element)) {
+        widget->setAccessibleDescription(tag);
+    }
 }
 QString Tag(const QObject* element) {
     return element->property("tag").toString();

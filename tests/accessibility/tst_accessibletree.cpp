@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "common/announcer.h"
 #include "common/programstate.h"
 #include "shell/hauptform.h"
 #include "storage/recipients.h"
@@ -62,6 +63,7 @@ class AccessibleTreeTest : public QObject {
     void labelPlacement_data();
     void labelPlacement();
     void statusChangesAreEvents();
+    void announcerWaitsForItsWindow();
     void mainWindowToday();
 };
 
@@ -154,6 +156,46 @@ void AccessibleTreeTest::statusChangesAreEvents() {
     QVERIFY(has(QAccessible::TextUpdated, "txtStatus", "Eingabe abwarten"));
     QVERIFY(has(QAccessible::NameChanged, "lblStatus", "Funkruf wurde angenommen"));
     QVERIFY(has(QAccessible::ObjectShow, "lblStatus", "Funkruf wurde angenommen"));
+}
+
+// An announcement made while its window is in the background is told when the window is active
+// again, the last one only; a window that is active tells at once.
+void AccessibleTreeTest::announcerWaitsForItsWindow() {
+    QWidget window;
+    auto* statusBar = new QFrame(&window);
+    auto* announcer = new Announcer(statusBar);
+    QWidget other;
+    window.show();
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    AccessibilityEvents events;
+    const auto told = [&events] {
+        QStringList texts;
+        for (const AccessibilityEvents::Event& e : events.Take()) {
+            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+                texts << e.name;
+            }
+        }
+        return texts;
+    };
+    announcer->Announce(QStringLiteral("Eingabe abwarten"));
+    announcer->Announce(QStringLiteral("Funkruf wurde angenommen"));
+    QTest::qWait(50);
+    QCOMPARE(told(), QStringList{});
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(events.WaitFor([](const AccessibilityEvents::Event& e) {
+        return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
+    }));
+    QCOMPARE(told(), QStringList{"Funkruf wurde angenommen"});
+    announcer->Announce(QStringLiteral("Gegenstelle war besetzt!"));
+    announcer->Announce(QString());
+    QCOMPARE(told(), QStringList{"Gegenstelle war besetzt!"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(statusBar)->role(), QAccessible::StatusBar);
+    // Heard, never seen.
+    QCOMPARE(announcer->size(), QSize(0, 0));
 }
 
 // What the main window exports today: every element a user reaches by keys is in the tree the
