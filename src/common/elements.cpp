@@ -85,6 +85,15 @@ class ProgramStyle final : public QProxyStyle {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
+    // A menu bar puts what follows a separator at its right end: "?" stands there, as on Windows.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DrawMenuBarSeparator) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
   private:
     static QIcon Chevron() {
         QPixmap pixmap(16, 16);

@@ -240,11 +240,6 @@ void AccessibleTreeTest::mainWindowToday() {
                 continue;
             }
             const QString caption = action->text().remove(QLatin1Char('&'));
-            // "?" sits in a menu bar of its own in the bar's corner, which the bar's tree does
-            // not list.
-            if (menu->objectName() == "mnuHilfe") {
-                QEXPECT_FAIL("", "the corner menu bar is not in the tree", Continue);
-            }
             QVERIFY2(menuItems.contains(caption), qPrintable(caption));
         }
     }
