@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -12,6 +13,7 @@
 #include "common/messagebox.h"
 #include "common/pointer.h"
 #include "common/programstate.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "platform/launcherstore.h"
@@ -47,15 +49,20 @@ QString ItemTitle(const QString& recipientName) {
 FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     : QDialog(parent), state_(state), store_(store) {
     setObjectName(QStringLiteral("frmGruppe"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Icon ablegen"));
     MakeToolWindow(this);
     ResizeTwips(this, 4695, 1515);
 
-    QGroupBox* frame = MakeFrame3D(this, QStringLiteral("Frame3D1"), QString());
+    // The frame's caption names the group list: the list's label, which a screen reader says for
+    // it, and its access key.
+    QGroupBox* frame =
+        MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("&Programm-Gruppe"));
     PlaceTwips(frame, 60, 0, 4575, 1455);
     EnableWindowDrag(frame);
 
-    QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
-    groupList_ = new QComboBox(panel);
+    Panel3D* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
+    groupList_ = new QComboBox(frame);
     groupList_->setObjectName(QStringLiteral("cboGruppen"));
     groupList_->setEditable(true);
     // Enter chooses OK; it must not add the typed text to the list.
@@ -63,6 +70,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     // The name counts as typed: completing "Zube" to "Zubehör" would pick another group.
     groupList_->setCompleter(nullptr);
     PlaceTwips(groupList_, 30, 30, 3075, 300);
+    panel->Hold(groupList_, groupList_->geometry());
     SetHelpContext(groupList_, HelpIcon);
 
     auto* explanation = new QPlainTextEdit(frame);
@@ -76,6 +84,11 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     explanation->setTabChangesFocus(true);
     ApplyDarkBlueText(explanation);
     PlaceTwips(explanation, 120, 700, 3135, 630);
+    explanation->setAccessibleName(QStringLiteral("Hinweis"));
+    const QString spokenName = SpokenCaption(frame->title());
+    groupList_->setAccessibleName(spokenName);
+    groupList_->lineEdit()->setAccessibleName(spokenName);
+    groupList_->setAccessibleDescription(explanation->toPlainText());
 
     okButton_ =
         AddButton(frame, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 3360, 240, 1095, 375);
