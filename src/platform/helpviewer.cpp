@@ -1,5 +1,7 @@
 #include "platform/helpviewer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,8 @@ QString TopicHtml(const HelpTopic& topic, const QList<HelpTopic>& all) {
     return html;
 }
 
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object);
+
 }  // namespace
 
 // The window: a search box and the topic list on the left, the topic on the right.
@@ -72,12 +76,18 @@ class HelpWindow final : public QWidget {
   public:
     HelpWindow(const QList<HelpTopic>* topics, QWidget* owner)
         : QWidget(owner, Qt::Window), topics_(topics) {
+        static const bool installed = [] {
+            QAccessible::installFactory(&HelpWindowAccessible);
+            return true;
+        }();
+        Q_UNUSED(installed);
         setObjectName(QStringLiteral("frmHilfe"));
         setWindowTitle(QStringLiteral("Rufblitz-Hilfe"));
         setAttribute(Qt::WA_DeleteOnClose);
         resize(640, 420);
 
         auto* label = new QLabel(QStringLiteral("&Suchen nach:"), this);
+        label->setObjectName(QStringLiteral("lblSuchen"));
         search_ = new QLineEdit(this);
         search_->setObjectName(QStringLiteral("txtSuchen"));
         label->setBuddy(search_);
@@ -85,6 +95,10 @@ class HelpWindow final : public QWidget {
         list_->setObjectName(QStringLiteral("lstThemen"));
         text_ = new QTextBrowser(this);
         text_->setObjectName(QStringLiteral("txtThema"));
+        // What a screen reader calls them, as they have no label of their own.
+        search_->setAccessibleName(QStringLiteral("Suchen nach"));
+        list_->setAccessibleName(QStringLiteral("Themen"));
+        text_->setAccessibleName(QStringLiteral("Thema"));
         text_->setOpenLinks(false);
         auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
         contents->setObjectName(QStringLiteral("cmdInhalt"));
@@ -190,6 +204,19 @@ class HelpWindow final : public QWidget {
     QTextBrowser* text_;
     int shown_ = 0;
 };
+
+namespace {
+
+// A window to a screen reader, as every other window of the program; a plain widget would be a
+// filler.
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && dynamic_cast<HelpWindow*>(object) != nullptr) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 HelpViewer::HelpViewer(QObject* parent) : QObject(parent) {}
 
