@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -135,6 +136,9 @@ class HelpWindow final : public QWidget {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         connect(escape, &QShortcut::activated, this, &QWidget::close);
         Fill({});
+        // Every title whole, at any scale, without scrolling sideways.
+        list_->setMinimumWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                               list_->verticalScrollBar()->sizeHint().width());
     }
 
     void ShowTopic(int context) {
