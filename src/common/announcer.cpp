@@ -34,7 +34,7 @@ QAccessibleInterface* AnnouncerAccessible(const QString& className, QObject* obj
 
 }  // namespace
 
-Announcer::Announcer(QWidget* statusBar) : QLabel(statusBar) {
+Announcer::Announcer(QWidget* parent, Place place) : QLabel(parent) {
     static const bool installed = [] {
         QAccessible::installFactory(&AnnouncerAccessible);
         return true;
@@ -45,7 +45,9 @@ Announcer::Announcer(QWidget* statusBar) : QLabel(statusBar) {
     // to say.
     setFixedSize(0, 0);
     hide();
-    ShowAsStatusBar(statusBar);
+    if (place == InStatusBar) {
+        ShowAsStatusBar(parent);
+    }
 }
 
 Announcer::~Announcer() = default;

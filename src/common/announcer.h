@@ -13,9 +13,13 @@ namespace rufblitz {
 class Announcer final : public QLabel {
     Q_OBJECT
   public:
-    // Sits in `statusBar`, the frame around the window's status line, and makes it the window's
-    // status bar for a screen reader (screenreader.h); made before the frame first shows.
-    explicit Announcer(QWidget* statusBar);
+    // Where it sits: in the frame around the window's status line, which it then makes the
+    // window's status bar for a screen reader (screenreader.h), or anywhere in a window that has
+    // no status bar (a screen reader then calls it a notification as it speaks it).
+    enum Place { InStatusBar, InWindow };
+
+    // Made before `parent` first shows.
+    explicit Announcer(QWidget* parent, Place place = InStatusBar);
     ~Announcer() override;
 
     // Spoken once, now or when the window is next active (the last text only); an empty text

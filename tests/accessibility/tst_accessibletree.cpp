@@ -194,6 +194,10 @@ void AccessibleTreeTest::announcerWaitsForItsWindow() {
     announcer->Announce(QString());
     QCOMPARE(told(), QStringList{"Gegenstelle war besetzt!"});
     QCOMPARE(QAccessible::queryAccessibleInterface(statusBar)->role(), QAccessible::StatusBar);
+    // In a window without a status bar it leaves its place what it is.
+    auto* elsewhere = new QFrame(&window);
+    new Announcer(elsewhere, Announcer::InWindow);
+    QCOMPARE(QAccessible::queryAccessibleInterface(elsewhere)->role(), QAccessible::Border);
     // Heard, never seen.
     QCOMPARE(announcer->size(), QSize(0, 0));
 }
