@@ -45,15 +45,6 @@ QWidget* MakeInput(const QString& kind) {
     return table;
 }
 
-const AccessibleElement* Find(const QList<AccessibleElement>& tree, const QString& objectName) {
-    for (const AccessibleElement& e : tree) {
-        if (e.objectName == objectName) {
-            return &e;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class AccessibleTreeTest : public QObject {
@@ -111,7 +102,7 @@ void AccessibleTreeTest::labelPlacement() {
     window.show();
 
     const QList<AccessibleElement> tree = AccessibleTree(&window);
-    const AccessibleElement* e = Find(tree, "input");
+    const AccessibleElement* e = FindElement(tree, "input");
     QVERIFY(e != nullptr);
     QVERIFY2(e->focusable && e->showing, qPrintable(Describe(*e)));
     QCOMPARE(e->name, name);
@@ -121,7 +112,7 @@ void AccessibleTreeTest::labelPlacement() {
         QVERIFY2(e->labelledBy.contains(QStringLiteral("Rufnummer")), qPrintable(Describe(*e)));
     }
     // The label points at its input whatever the placement.
-    const AccessibleElement* l = Find(tree, "lblInput");
+    const AccessibleElement* l = FindElement(tree, "lblInput");
     QVERIFY(l != nullptr);
     QAccessibleInterface* li = QAccessible::queryAccessibleInterface(label);
     bool labelFor = false;
@@ -171,15 +162,7 @@ void AccessibleTreeTest::announcerWaitsForItsWindow() {
     QVERIFY(QTest::qWaitForWindowActive(&other));
 
     AccessibilityEvents events;
-    const auto told = [&events] {
-        QStringList texts;
-        for (const AccessibilityEvents::Event& e : events.Take()) {
-            if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
-                texts << e.name;
-            }
-        }
-        return texts;
-    };
+    const auto told = [&events] { return events.TakeAnnouncements(); };
     announcer->Announce(QStringLiteral("Eingabe abwarten"));
     announcer->Announce(QStringLiteral("Funkruf wurde angenommen"));
     QTest::qWait(50);
@@ -230,7 +213,7 @@ void AccessibleTreeTest::mainWindowToday() {
         }
     }
     QVERIFY(reached.contains("cmdSenden"));
-    QCOMPARE(Find(tree, "cmdSenden")->name, QStringLiteral("Ruf senden"));
+    QCOMPARE(FindElement(tree, "cmdSenden")->name, QStringLiteral("Ruf senden"));
 
     QStringList menuItems;
     for (const AccessibleElement& e : tree) {

@@ -289,15 +289,6 @@ QMultiMap<QString, QString> AccessKeys(QWidget* window) {
     return keys;
 }
 
-const AccessibleElement* Find(const QList<AccessibleElement>& tree, const QString& objectName) {
-    for (const AccessibleElement& e : tree) {
-        if (e.objectName == objectName) {
-            return &e;
-        }
-    }
-    return nullptr;
-}
-
 // The windows with sample data, each made and shown as the program shows it.
 class OpenWindows {
   public:
@@ -421,7 +412,7 @@ void ScreenReaderTest::everyWindow() {
     for (const Spoken& s : w.elements) {
         const QString name = QString::fromUtf8(s.element);
         listed << name;
-        const AccessibleElement* e = Find(tree, name);
+        const AccessibleElement* e = FindElement(tree, name);
         QVERIFY2(e != nullptr, qPrintable(name + " is not in the tree"));
         const QString line = Describe(*e);
         QVERIFY2(e->role == s.role, qPrintable(line));

@@ -582,15 +582,7 @@ class TestStart : public QObject {
         Fixture f({{"Meier", "1234567", "112"}});
         QVERIFY(f.Load());
         AccessibilityEvents events;
-        const auto announced = [&events] {
-            QStringList texts;
-            for (const AccessibilityEvents::Event& e : events.Take()) {
-                if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
-                    texts << e.name;
-                }
-            }
-            return texts;
-        };
+        const auto announced = [&events] { return events.TakeAnnouncements(); };
         f.Pick(0);
         QTest::keyClick(f.Names(), Qt::Key_Tab);
         QTest::keyClick(f.Message(), Qt::Key_Tab);
