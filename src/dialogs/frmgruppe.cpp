@@ -13,7 +13,6 @@
 #include "common/messagebox.h"
 #include "common/pointer.h"
 #include "common/programstate.h"
-#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "platform/launcherstore.h"
@@ -54,10 +53,11 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     MakeToolWindow(this);
     ResizeTwips(this, 4695, 1515);
 
-    // The frame's caption names the group list: the list's label, which a screen reader says for
-    // it, and its access key.
+    // The frame's caption names the group list: a screen reader says it as the list's label.
+    // No access key: a frame's key goes to the element in it that last had the focus, and here
+    // every element is in the frame.
     QGroupBox* frame =
-        MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("&Programm-Gruppe"));
+        MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("Programm-Gruppe"));
     PlaceTwips(frame, 60, 0, 4575, 1455);
     EnableWindowDrag(frame);
 
@@ -85,9 +85,8 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     ApplyDarkBlueText(explanation);
     PlaceTwips(explanation, 120, 700, 3135, 630);
     explanation->setAccessibleName(QStringLiteral("Hinweis"));
-    const QString spokenName = SpokenCaption(frame->title());
-    groupList_->setAccessibleName(spokenName);
-    groupList_->lineEdit()->setAccessibleName(spokenName);
+    groupList_->setAccessibleName(frame->title());
+    groupList_->lineEdit()->setAccessibleName(frame->title());
     groupList_->setAccessibleDescription(explanation->toPlainText());
 
     okButton_ =
