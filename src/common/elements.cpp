@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -226,6 +227,11 @@ void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName
 
 void SetTag(QObject* element, const QString& tag) {
     element->setProperty("tag", tag);
+    // A drop-down list says its chosen entry instead while it has one (SpeakChosenEntry).
+    auto* list = qobject_cast<QComboBox*>(element);
+    if (list != nullptr && list->currentIndex() >= 0) {
+        return;
+    }
     if (auto* widget = qobject_cast<QWidget*>(element)) {
         widget->setAccessibleDescription(tag);
     }

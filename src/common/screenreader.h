@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -17,8 +18,14 @@ QString SpokenCaption(const QString& caption);
 
 // `label` names `input`: its access key moves the focus there, and a screen reader says the
 // caption when the input gets the focus. Both must sit in the same parent: the input is "labelled
-// by" the label only for a label beside it.
+// by" the label only for a label beside it. A drop-down list also says its entry (see below).
 void TieLabel(QLabel* label, QWidget* input);
+
+// A drop-down list named by a label: Qt 6.4 gives a screen reader no way to read which entry it
+// shows (it exports no selection), so the entry is its description, which a screen reader says
+// with the list when it gets the focus; an entry chosen by the keys is announced. With no entry
+// chosen the element's status text (its tag) is the description.
+void SpeakChosenEntry(QComboBox* list);
 
 // Passed over by a screen reader: a frame, line or picture that only decorates. It stays in the
 // tree but is never showing there.

@@ -215,14 +215,23 @@ class Tour:
 
     def choose_recipient(self, main):
         """Picks the first entry of the recipient list, by its keys: its label's access key
-        (a combo box takes no focus through the bus), then Home."""
+        (a combo box takes no focus through the bus), then Home; the entry chosen is told."""
         self.r.keys("alt+a")
         time.sleep(0.2)
         focused = self.r.focused(main)
         self.check(focused is not None and self.spoken(focused) == "Name",
                    "Alt+A moves the focus to the recipient list")
+        recorder = self.R.Recorder()
         self.r.keys("Home")
-        time.sleep(0.2)
+        recorder.pump(0.5)
+        told = recorder.announcements()
+        recorder.close()
+        focused = self.r.focused(main)
+        entry = focused.name if focused is not None else ""
+        self.check(bool(entry) and f"object:state-changed:showing notification {entry!r}" in told
+                   and focused.description == entry,
+                   f"the recipient chosen ({entry!r}) is told and is the list's description: "
+                   f"{told}")
 
     def menu(self, main, item):
         return lambda: self.r.press(self.find(main, "menu item", item, showing=False))

@@ -169,9 +169,7 @@ void AccessibleTreeTest::announcerWaitsForItsWindow() {
     QCOMPARE(told(), QStringList{});
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QVERIFY(events.WaitFor([](const AccessibilityEvents::Event& e) {
-        return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
-    }));
+    QVERIFY(events.WaitForAnnouncement());
     QCOMPARE(told(), QStringList{"Funkruf wurde angenommen"});
     announcer->Announce(QStringLiteral("Gegenstelle war besetzt!"));
     announcer->Announce(QString());

@@ -4,6 +4,7 @@
 // and the label it is tied to. One table over all windows; an element a user reaches by keys
 // that the table does not name fails the window, and so do two captions with one access key.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -389,6 +390,8 @@ class ScreenReaderTest : public QObject {
   private slots:
     void everyWindow_data();
     void everyWindow();
+    void chosenEntriesAreTold_data();
+    void chosenEntriesAreTold();
 };
 
 void ScreenReaderTest::everyWindow_data() {
@@ -437,6 +440,12 @@ void ScreenReaderTest::everyWindow() {
         if (s.description != nullptr) {
             QVERIFY2(e->description == QString::fromUtf8(s.description), qPrintable(line));
         }
+        // A drop-down list says its entry as its description (Qt names it by it, but a screen
+        // reader says the label instead).
+        const auto* list = qobject_cast<const QComboBox*>(e->object);
+        if (list != nullptr && !list->isEditable() && list->currentIndex() >= 0) {
+            QVERIFY2(e->description == list->currentText(), qPrintable(line));
+        }
     }
 
     // Nothing a user reaches by keys is left without a name or out of the table, and no panel
@@ -461,6 +470,51 @@ void ScreenReaderTest::everyWindow() {
     for (const QString& key : keys.uniqueKeys()) {
         QVERIFY2(keys.count(key) == 1, qPrintable(QStringList(keys.values(key)).join(", ")));
     }
+}
+
+// An entry chosen with the keys in a closed drop-down list is announced (a screen reader learns
+// of no change of a Qt 6.4 list's entry otherwise); one chosen in the open list is not, it was
+// read out there.
+void ScreenReaderTest::chosenEntriesAreTold_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("told");  // after Home, Down, Down
+    QTest::newRow("main window") << "main"
+                                 << "cboName"
+                                 << QStringList{"Meier", "Müller", "Bereitschaft (Gruppe)"};
+    QTest::newRow("settings") << "settings"
+                              << "cboBaud" << QStringList{"1200", "2400", "9600"};
+}
+
+void ScreenReaderTest::chosenEntriesAreTold() {
+    QFETCH(QString, window);
+    QFETCH(QString, list);
+    QFETCH(QStringList, told);
+    OpenWindows windows;
+    QWidget* shown = windows.Open(window);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    auto* box = shown->findChild<QComboBox*>(list);
+    box->setFocus(Qt::ShortcutFocusReason);
+    AccessibilityEvents events;
+    QStringList heard;
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down}) {
+        QTest::keyClick(box, key);
+        QVERIFY(events.WaitForAnnouncement());
+        heard << events.TakeAnnouncements();
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description),
+                 box->currentText());
+    }
+    QCOMPARE(heard, told);
+    // Chosen in the open list: read out there, not told again.
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Up);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentText(), told.at(1));
+    QTest::qWait(50);
+    QCOMPARE(events.TakeAnnouncements(), QStringList{});
 }
 
 QTEST_MAIN(ScreenReaderTest)

@@ -583,7 +583,10 @@ class TestStart : public QObject {
         QVERIFY(f.Load());
         AccessibilityEvents events;
         const auto announced = [&events] { return events.TakeAnnouncements(); };
+        // The recipient chosen with the keys is told too.
         f.Pick(0);
+        QVERIFY(events.WaitForAnnouncement());
+        QCOMPARE(announced(), QStringList{"Meier"});
         QTest::keyClick(f.Names(), Qt::Key_Tab);
         QTest::keyClick(f.Message(), Qt::Key_Tab);
         QCOMPARE(f.Status()->text(), SendTag);
@@ -596,9 +599,7 @@ class TestStart : public QObject {
             QTest::keyClick(f.SendButton(), Qt::Key_Space);
             QCOMPARE(f.portsMade, call);
             QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
-            QVERIFY(events.WaitFor([](const AccessibilityEvents::Event& e) {
-                return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
-            }));
+            QVERIFY(events.WaitForAnnouncement());
             QCOMPARE(f.Status()->text(), Accepted);
             QCOMPARE(announced(), QStringList{Accepted});
         }

@@ -174,10 +174,22 @@ QList<AccessibilityEvents::Event> AccessibilityEvents::Take() {
     return taken;
 }
 
+namespace {
+
+bool IsAnnouncement(const AccessibilityEvents::Event& e) {
+    return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
+}
+
+}  // namespace
+
+bool AccessibilityEvents::WaitForAnnouncement(int timeoutMs) const {
+    return WaitFor(IsAnnouncement, timeoutMs);
+}
+
 QStringList AccessibilityEvents::TakeAnnouncements() {
     QStringList texts;
     for (const Event& e : Take()) {
-        if (e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification) {
+        if (IsAnnouncement(e)) {
             texts << e.name;
         }
     }

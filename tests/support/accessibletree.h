@@ -69,6 +69,8 @@ class AccessibilityEvents {
     QStringList TakeAnnouncements();
     // Waits (processing events) until an event caught since the last Take matches.
     bool WaitFor(const std::function<bool(const Event&)>& matches, int timeoutMs = 5000) const;
+    // Waits until a notification has shown since the last Take.
+    bool WaitForAnnouncement(int timeoutMs = 5000) const;
 
   private:
     static void Handle(QAccessibleEvent* event);
