@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/screenreader.h"
 #include "common/twips.h"
 
 namespace rufblitz {
@@ -84,6 +86,15 @@ class ProgramStyle final : public QProxyStyle {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
+    // A menu bar puts what follows a separator at its right end: "?" stands there, as on Windows.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DrawMenuBarSeparator) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
   private:
     static QIcon Chevron() {
         QPixmap pixmap(16, 16);
@@ -149,11 +160,9 @@ QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString
     return frame;
 }
 
-QFrame* MakePanel3D(QWidget* parent, const QString& objectName) {
-    auto* panel = new QFrame(parent);
+Panel3D* MakePanel3D(QWidget* parent, const QString& objectName) {
+    auto* panel = new Panel3D(parent);
     panel->setObjectName(objectName);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setLineWidth(1);
     return panel;
 }
 
@@ -176,9 +185,9 @@ QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString
     return button;
 }
 
-QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
-                   int height) {
-    QFrame* panel = MakePanel3D(parent, objectName);
+Panel3D* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                    int height) {
+    Panel3D* panel = MakePanel3D(parent, objectName);
     PlaceTwips(panel, left, top, width, height);
     return panel;
 }
@@ -208,17 +217,24 @@ void PlaceInFormRow(QWidget* parent, QWidget* element, const QString& objectName
     const QString stem = objectName.mid(3);  // without the kind prefix
     QLabel* label = AddLabel(parent, QStringLiteral("lbl") + stem, caption, layout.LabelLeft,
                              top + 60, layout.LabelWidth, layout.LabelHeight);
-    QFrame* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
-                               panelWidth, layout.PanelHeight);
-    element->setParent(panel);
+    Panel3D* panel = AddPanel3D(parent, QStringLiteral("pnl") + stem, layout.PanelLeft, top,
+                                panelWidth, layout.PanelHeight);
     element->setObjectName(objectName);
-    element->setGeometry(panel->contentsRect());
-    label->setBuddy(element);
+    panel->Hold(element, panel->contentsRect());
+    TieLabel(label, element);
     SetHelpContext(element, help);
 }
 
 void SetTag(QObject* element, const QString& tag) {
     element->setProperty("tag", tag);
+    // A drop-down list says its chosen entry instead while it has one (SpeakChosenEntry).
+    auto* list = qobject_cast<QComboBox*>(element);
+    if (list != nullptr && list->currentIndex() >= 0) {
+        return;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(element)) {
+        widget->setAccessibleDescription(tag);
+    }
 }
 QString Tag(const QObject* element) {
     return element->property("tag").toString();

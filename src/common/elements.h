@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/helpcontext.h"
+#include "common/panel3d.h"
 
 class QFrame;
 class QGroupBox;
@@ -40,15 +41,15 @@ void ApplyDarkBlueText(QWidget* widget);
 
 // A 3-D frame with an optional caption, and a sunken 3-D panel.
 QGroupBox* MakeFrame3D(QWidget* parent, const QString& objectName, const QString& caption);
-QFrame* MakePanel3D(QWidget* parent, const QString& objectName);
+Panel3D* MakePanel3D(QWidget* parent, const QString& objectName);
 
 // Elements made by name and placed in twips within `parent`.
 QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& caption, int left,
                  int top, int width, int height);
 QPushButton* AddButton(QWidget* parent, const QString& objectName, const QString& caption, int left,
                        int top, int width, int height, HelpContextId help = HelpNone);
-QFrame* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
-                   int height);
+Panel3D* AddPanel3D(QWidget* parent, const QString& objectName, int left, int top, int width,
+                    int height);
 
 // A read-only status line without a frame, grey as the window. ShowStatusText puts a text in
 // it so that its beginning shows, however long it is.
@@ -57,7 +58,7 @@ QLineEdit* AddStatusLine(QWidget* parent, const QString& objectName, int left, i
 void ShowStatusText(QLineEdit* line, const QString& text);
 
 // One row of a settings form, in twips: a label with the access key (60 twips below the row's
-// top) and beside it the element, filling a sunken panel of its own.
+// top) and beside it the element, filling a sunken panel of its own; the label names the element.
 struct FormRowLayout {
     int LabelLeft;
     int LabelWidth;
@@ -79,7 +80,7 @@ Element* AddFormRow(QWidget* parent, Element* element, const QString& objectName
 }
 
 // The status text of an element, kept as its tag, as the main window shows it when the element
-// gets the focus.
+// gets the focus; a screen reader says it as the element's description.
 void SetTag(QObject* element, const QString& tag);
 QString Tag(const QObject* element);
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "common/elements.h"
+#include "common/panel3d.h"
 #include "common/twips.h"
 
 namespace rufblitz {
@@ -60,7 +61,15 @@ QWidget* Make(const Element& e, QWidget* parent) {
 ElementTable::ElementTable(QWidget* area, std::span<const Element> table) {
     for (const Element& e : table) {
         QWidget* parent = e.parent == nullptr ? area : Find(QString::fromUtf8(e.parent));
-        QWidget* widget = Make(e, parent != nullptr ? parent : area);
+        if (parent == nullptr) {
+            parent = area;
+        }
+        // What the design puts into a panel lies over it, beside its label (panel3d.h).
+        auto* panel = qobject_cast<Panel3D*>(parent);
+        QWidget* widget = Make(e, panel != nullptr ? panel->parentWidget() : parent);
+        if (panel != nullptr) {
+            panel->Hold(widget, widget->geometry());
+        }
         if (e.help != HelpNone) {
             SetHelpContext(widget, e.help);
         }

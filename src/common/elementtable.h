@@ -15,7 +15,7 @@ namespace rufblitz {
 // table in one go and then gives them what no table row can say.
 enum class ElementKind {
     Frame,       // a 3-D frame with an optional caption
-    Panel,       // a sunken 3-D panel
+    Panel,       // a sunken 3-D panel; what sits in it lies over it
     Label,       // a caption; "&" marks its access key
     List,        // a drop-down list to pick from
     TextBox,     // a one-line text box; `maxLength` 0 for no limit

@@ -51,6 +51,8 @@ FrmAnschluesse::FrmAnschluesse(ProgramState& state, const QList<SerialDevice>& d
                                QWidget* parent)
     : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmAnschlüsse"));
+    // Named as its button names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Anschlüsse"));
     MakeToolWindow(this);
     ResizeTwips(this, 6300, 3270);
 

@@ -26,6 +26,7 @@
 #include "common/pointer.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/typingrule.h"
 #include "common/windowdrag.h"
@@ -99,6 +100,8 @@ void KeepTextLegibleWhenDisabled(QLineEdit* box) {
 FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmEmpfänger"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Empfänger"));
     MakeToolWindow(this);
     ResizeTwips(this, 4515, 2250);
     SetHelpContext(this, HelpRecipients);
@@ -130,8 +133,10 @@ FrmEmpfaenger::FrmEmpfaenger(ProgramState& state, QWidget* parent)
     for (QLineEdit* box : {nameBox_, numberBox_, messageBox_}) {
         box->setFrame(false);
     }
-    elements.Get<QLabel>("lblEmpfängernummer")->setBuddy(numberBox_);
-    elements.Get<QLabel>("lblNachricht")->setBuddy(messageBox_);
+    // Both name elements are "Name"; the label's access key goes to the one shown (SetMode).
+    TieLabel(nameLabel_, nameBox_);
+    TieLabel(elements.Get<QLabel>("lblEmpfängernummer"), numberBox_);
+    TieLabel(elements.Get<QLabel>("lblNachricht"), messageBox_);
     // Our own popup (the main window's Edit menu) replaces the text box's menu.
     messageBox_->setContextMenuPolicy(Qt::PreventContextMenu);
     KeepTextLegibleWhenDisabled(numberBox_);
@@ -206,8 +211,8 @@ void FrmEmpfaenger::SetMode(Mode mode) {
     saveChangeButton_->setVisible(mode == Mode::Change);
     saveNewButton_->setVisible(mode == Mode::New);
     abandonButton_->setVisible(!browse);
-    // The access key reaches whichever name element is shown.
-    nameLabel_->setBuddy(browse ? static_cast<QWidget*>(nameList_) : nameBox_);
+    // The access key, and a screen reader, reach whichever name element is shown.
+    TieLabel(nameLabel_, browse ? static_cast<QWidget*>(nameList_) : nameBox_);
 }
 
 void FrmEmpfaenger::LeaveEdit() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -47,15 +48,21 @@ QString ItemTitle(const QString& recipientName) {
 FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     : QDialog(parent), state_(state), store_(store) {
     setObjectName(QStringLiteral("frmGruppe"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Icon ablegen"));
     MakeToolWindow(this);
     ResizeTwips(this, 4695, 1515);
 
-    QGroupBox* frame = MakeFrame3D(this, QStringLiteral("Frame3D1"), QString());
+    // The frame's caption names the group list: a screen reader says it as the list's label.
+    // No access key: a frame's key goes to the element in it that last had the focus, and here
+    // every element is in the frame.
+    QGroupBox* frame =
+        MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("Programm-Gruppe"));
     PlaceTwips(frame, 60, 0, 4575, 1455);
     EnableWindowDrag(frame);
 
-    QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
-    groupList_ = new QComboBox(panel);
+    Panel3D* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 240, 3135, 360);
+    groupList_ = new QComboBox(frame);
     groupList_->setObjectName(QStringLiteral("cboGruppen"));
     groupList_->setEditable(true);
     // Enter chooses OK; it must not add the typed text to the list.
@@ -63,6 +70,7 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     // The name counts as typed: completing "Zube" to "Zubehör" would pick another group.
     groupList_->setCompleter(nullptr);
     PlaceTwips(groupList_, 30, 30, 3075, 300);
+    panel->Hold(groupList_, groupList_->geometry());
     SetHelpContext(groupList_, HelpIcon);
 
     auto* explanation = new QPlainTextEdit(frame);
@@ -76,6 +84,10 @@ FrmGruppe::FrmGruppe(ProgramState& state, LauncherStore& store, QWidget* parent)
     explanation->setTabChangesFocus(true);
     ApplyDarkBlueText(explanation);
     PlaceTwips(explanation, 120, 700, 3135, 630);
+    explanation->setAccessibleName(QStringLiteral("Hinweis"));
+    groupList_->setAccessibleName(frame->title());
+    groupList_->lineEdit()->setAccessibleName(frame->title());
+    groupList_->setAccessibleDescription(explanation->toPlainText());
 
     okButton_ =
         AddButton(frame, QStringLiteral("cmdOK"), QStringLiteral("&OK"), 3360, 240, 1095, 375);

@@ -14,6 +14,7 @@
 #include "common/elements.h"
 #include "common/messagebox.h"
 #include "common/programstate.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 
@@ -172,15 +173,19 @@ class HiddenSpot final : public Picture {
 
 FrmInfo::FrmInfo(ProgramState& state, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmInfo"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Über Rufblitz"));
     MakeToolWindow(this);
     ResizeTwips(this, 5400, 2700);
 
     auto* pager = new PagerLogo(this);
     pager->setObjectName(QStringLiteral("Bild1"));
     PlaceTwips(pager, 120, 120, 1200, 1200);
+    ShowAsGraphic(pager, QStringLiteral("Funkrufempfänger"));
     auto* name = new NameLogo(this);
     name->setObjectName(QStringLiteral("Bild2"));
     PlaceTwips(name, 1440, 120, 3840, 1200);
+    ShowAsGraphic(name, QStringLiteral("Rufblitz"));
 
     QLabel* version =
         AddLabel(this, QStringLiteral("txtVersion"), ProductAndVersion(), 120, 1440, 3000, 285);
@@ -193,10 +198,12 @@ FrmInfo::FrmInfo(ProgramState& state, QWidget* parent) : QDialog(parent) {
     line->setObjectName(QStringLiteral("Linie1"));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     PlaceTwips(line, 0, 1830, 5400, 60);
+    HideFromScreenReader(line);
 
     QPushButton* ok = AddButton(this, QStringLiteral("Befehl1"), QStringLiteral("&Ach so..."), 3960,
                                 2040, 1320, 420);
     ok->setDefault(true);
+    ok->setAccessibleDescription(QStringLiteral("Schließt die Information über Rufblitz"));
     // Esc rejects, Enter and the button accept: both simply close the box.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -208,6 +215,7 @@ FrmInfo::FrmInfo(ProgramState& state, QWidget* parent) : QDialog(parent) {
     });
     spot->setObjectName(QStringLiteral("Bild3"));
     PlaceTwips(spot, 60, 2535, 90, 90);
+    HideFromScreenReader(spot);
 
     EnableWindowDrag(this);
     CentreWindow(this);

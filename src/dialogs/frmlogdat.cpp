@@ -24,6 +24,7 @@
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
 #include "common/programstate.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "dialogs/frmmodemdialog.h"
@@ -58,6 +59,8 @@ QPushButton* AddRowButton(QWidget* frame, const QString& name, const QString& ca
 
 FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmLogDat"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Logdatei"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     MakeToolWindow(this);
@@ -67,20 +70,30 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     PlaceTwips(frame, 0, 0, 7785, 4035);
     EnableWindowDrag(frame);
 
-    AddLabel(frame, QStringLiteral("lblDatum"), QStringLiteral("Datum"), 285, 285, 465, 195);
-    AddLabel(frame, QStringLiteral("lblTime"), QStringLiteral("Uhrzeit"), 1200, 285, 495, 195);
-    AddLabel(frame, QStringLiteral("lblEmpfänger"), QStringLiteral("Empfänger"), 1980, 285, 765,
-             195);
-    AddLabel(frame, QStringLiteral("lblErgebnis"), QStringLiteral("Rufergebnis"), 3600, 285, 855,
-             195);
+    const QStringList headings = {
+        AddLabel(frame, QStringLiteral("lblDatum"), QStringLiteral("Datum"), 285, 285, 465, 195)
+            ->text(),
+        AddLabel(frame, QStringLiteral("lblTime"), QStringLiteral("Uhrzeit"), 1200, 285, 495, 195)
+            ->text(),
+        AddLabel(frame, QStringLiteral("lblEmpfänger"), QStringLiteral("Empfänger"), 1980, 285, 765,
+                 195)
+            ->text(),
+        AddLabel(frame, QStringLiteral("lblErgebnis"), QStringLiteral("Rufergebnis"), 3600, 285,
+                 855, 195)
+            ->text(),
+        QStringLiteral("Nachricht"),
+    };
 
     grid_ = new QTableWidget(0, ColCount, frame);
     grid_->setObjectName(QStringLiteral("grd"));
     // A row shorter than the Windows program's grid, which leaves room above "&Hilfe" for the
     // one button it did not have: what the modem said in the last call.
     PlaceTwips(grid_, 240, 480, 7215, 2355);
-    // The labels above are the headings.
+    // The labels above are the headings. The hidden header holds them too, so that a screen
+    // reader names each cell's column.
+    grid_->setHorizontalHeaderLabels(headings);
     grid_->horizontalHeader()->hide();
+    grid_->setAccessibleName(QStringLiteral("Logdatei"));
     grid_->verticalHeader()->hide();
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -107,17 +120,18 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
 
     auto* caption = AddLabel(frame, QStringLiteral("Bezeichnung1"),
                              QStringLiteral("gesendete &Nachricht"), 120, 3150, 1485, 195);
-    QFrame* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 3360, 1695, 375);
-    messageBox_ = new QLineEdit(panel);
+    Panel3D* panel = AddPanel3D(frame, QStringLiteral("Panel3D1"), 120, 3360, 1695, 375);
+    messageBox_ = new QLineEdit(frame);
     messageBox_->setObjectName(QStringLiteral("txtText"));
     messageBox_->setFrame(false);
     messageBox_->setMaxLength(MaxMessageLength);
     PlaceTwips(messageBox_, 30, 30, 1635, 315);
+    panel->Hold(messageBox_, messageBox_->geometry());
     ApplyDarkBlueText(messageBox_);
     // Our own popup (the main window's Edit menu) replaces the text box's menu.
     messageBox_->setContextMenuPolicy(Qt::PreventContextMenu);
     SetHelpContext(messageBox_, HelpEditMenu);
-    caption->setBuddy(messageBox_);
+    TieLabel(caption, messageBox_);
 
     deleteEntryButton_ = AddRowButton(frame, QStringLiteral("cmdEintragLöschen"),
                                       QStringLiteral("&Eintrag löschen"), 1920, 1335);
@@ -130,6 +144,8 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
     modemDialogButton_ =
         AddButton(frame, QStringLiteral("cmdModemdialog"), QStringLiteral("&Modemdialog..."), 6240,
                   2910, 1335, 375, HelpModemDialogue);
+    modemDialogButton_->setAccessibleDescription(
+        QStringLiteral("Zeigt, was das Modem beim letzten Ruf gesagt hat"));
 
     SetTabOrder({grid_, messageBox_, deleteEntryButton_, deleteLogButton_, closeButton_,
                  helpButton_, modemDialogButton_});

@@ -28,6 +28,7 @@ FrmModemdialog::FrmModemdialog(ProgramState& state, QWidget* parent)
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("txtModemdialog"));
+    text_->setAccessibleName(QStringLiteral("Modemdialog"));
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -18,6 +18,7 @@
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
 #include "common/programstate.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "dialogs/frmanschluesse.h"
@@ -75,6 +76,8 @@ QPushButton* AddCommand(QWidget* frame, const QString& name, const QString& capt
 
 FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmOption"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Grundeinstellungen"));
     MakeToolWindow(this);
     ResizeTwips(this, 6540, 5220);
 
@@ -109,6 +112,7 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     line->setObjectName(QStringLiteral("linModem"));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     PlaceTwips(line, Row.LabelLeft, 3180, 2730, 60);
+    HideFromScreenReader(line);
     initstringBox_ = AddFormRow(modem, new QLineEdit, QStringLiteral("txtInitstring"),
                                 QStringLiteral("&Initstring"), Row, 3420, 1470, HelpInitstring);
     initstringBox_->setMaxLength(20);
@@ -118,13 +122,13 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     QLabel* modemInitLabel =
         AddLabel(modem, QStringLiteral("lblModeminit"), QStringLiteral("Modem-Initialisierun&g"),
                  Row.LabelLeft, 3900, 2730, 255);
-    QFrame* modemInitPanel =
+    Panel3D* modemInitPanel =
         AddPanel3D(modem, QStringLiteral("pnlModeminit"), Row.LabelLeft, 4140, 2730, 360);
-    modemInitBox_ = new QLineEdit(modemInitPanel);
+    modemInitBox_ = new QLineEdit(modem);
     modemInitBox_->setObjectName(QStringLiteral("txtModeminit"));
-    modemInitBox_->setGeometry(modemInitPanel->contentsRect());
+    modemInitPanel->Hold(modemInitBox_, modemInitPanel->contentsRect());
     modemInitBox_->setMaxLength(MaxModemInitLength);
-    modemInitLabel->setBuddy(modemInitBox_);
+    TieLabel(modemInitLabel, modemInitBox_);
     SetHelpContext(modemInitBox_, HelpStrictModem);
 
     portsButton_ =
@@ -133,6 +137,10 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
     modemTestButton_ =
         AddButton(modem, QStringLiteral("cmdModemtest"), QStringLiteral("&Modem testen"), 1560,
                   4620, 1320, 360, HelpModemTest);
+    portsButton_->setAccessibleDescription(
+        QStringLiteral("Legt fest, welches Gerät für welchen Com-Port steht"));
+    modemTestButton_->setAccessibleDescription(
+        QStringLiteral("Prüft, ob das Modem am gewählten Com-Port antwortet"));
     connect(portsButton_, &QPushButton::clicked, this, &FrmOption::EditPorts);
     connect(modemTestButton_, &QPushButton::clicked, this, &FrmOption::TestModem);
 
@@ -171,6 +179,9 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
         AddCommand(buttons, QStringLiteral("cmdAbbrechen"), QStringLiteral("C&ancel"), 1125);
     helpButton_ = AddCommand(buttons, QStringLiteral("cmdHilfe"), QStringLiteral("&Hilfe"), 2145);
     okButton_->setDefault(true);
+    // The caption is the English word of the Windows program; what it does, said in German.
+    cancelButton_->setAccessibleDescription(
+        QStringLiteral("Schließt die Grundeinstellungen, ohne zu speichern"));
     connect(okButton_, &QPushButton::clicked, this, &FrmOption::SaveAndClose);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton_, &QPushButton::clicked, this,

@@ -16,6 +16,7 @@
 #include "common/messagebox.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "platform/text.h"
@@ -88,6 +89,8 @@ QList<RecipientGroup> AsStored(QList<RecipientGroup> groups) {
 FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmRufgruppen"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Gruppen"));
     MakeToolWindow(this);
     ResizeTwips(this, 6615, 3540);
     SetHelpContext(this, HelpGroups);
@@ -107,9 +110,11 @@ FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
     groupList_ = AddList(frame, QStringLiteral("lstGruppen"), 120, 540, 2175, 2280);
     memberList_ = AddList(frame, QStringLiteral("lstMitglieder"), 2460, 1260, 2655, 2055);
     nameBox_->setFrame(false);
-    elements.Get<QLabel>("lblGruppen")->setBuddy(groupList_);
-    elements.Get<QLabel>("lblGruppenname")->setBuddy(nameBox_);
-    elements.Get<QLabel>("lblMitglieder")->setBuddy(memberList_);
+    // A list takes its label's caption as its name only: a screen reader learns of no label of
+    // a list (Qt gives lists no "labelled by").
+    TieLabel(elements.Get<QLabel>("lblGruppen"), groupList_);
+    TieLabel(elements.Get<QLabel>("lblGruppenname"), nameBox_);
+    TieLabel(elements.Get<QLabel>("lblMitglieder"), memberList_);
     okButton_->setDefault(true);
 
     SetTabOrder({groupList_, newButton_, deleteButton_, nameBox_, memberList_, okButton_,

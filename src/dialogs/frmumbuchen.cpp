@@ -62,6 +62,8 @@ class PasswordEdit final : public QLineEdit {
 
 FrmUmbuchen::FrmUmbuchen(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmUmbuchen"));
+    // Named as the menu names it: no title bar shows it, but a screen reader says it.
+    setWindowTitle(QStringLiteral("Empfänger umbuchen"));
     MakeToolWindow(this);
     ResizeTwips(this, 4200, 2400);
 

@@ -1,5 +1,7 @@
 #include "dialogs/helpviewer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -65,6 +68,8 @@ QString TopicHtml(const HelpTopic& topic, const QList<HelpTopic>& all) {
     return html;
 }
 
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object);
+
 }  // namespace
 
 // The window: a search box and the topic list on the left, the topic on the right.
@@ -72,12 +77,18 @@ class HelpWindow final : public QWidget {
   public:
     HelpWindow(const QList<HelpTopic>* topics, QWidget* owner)
         : QWidget(owner, Qt::Window), topics_(topics) {
+        static const bool installed = [] {
+            QAccessible::installFactory(&HelpWindowAccessible);
+            return true;
+        }();
+        Q_UNUSED(installed);
         setObjectName(QStringLiteral("frmHilfe"));
         setWindowTitle(QStringLiteral("Rufblitz-Hilfe"));
         setAttribute(Qt::WA_DeleteOnClose);
         resize(640, 420);
 
         auto* label = new QLabel(QStringLiteral("&Suchen nach:"), this);
+        label->setObjectName(QStringLiteral("lblSuchen"));
         search_ = new QLineEdit(this);
         search_->setObjectName(QStringLiteral("txtSuchen"));
         label->setBuddy(search_);
@@ -85,6 +96,10 @@ class HelpWindow final : public QWidget {
         list_->setObjectName(QStringLiteral("lstThemen"));
         text_ = new QTextBrowser(this);
         text_->setObjectName(QStringLiteral("txtThema"));
+        // What a screen reader calls them, as they have no label of their own.
+        search_->setAccessibleName(QStringLiteral("Suchen nach"));
+        list_->setAccessibleName(QStringLiteral("Themen"));
+        text_->setAccessibleName(QStringLiteral("Thema"));
         text_->setOpenLinks(false);
         auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
         contents->setObjectName(QStringLiteral("cmdInhalt"));
@@ -121,6 +136,9 @@ class HelpWindow final : public QWidget {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         connect(escape, &QShortcut::activated, this, &QWidget::close);
         Fill({});
+        // Every title whole, at any scale, without scrolling sideways.
+        list_->setMinimumWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                               list_->verticalScrollBar()->sizeHint().width());
     }
 
     void ShowTopic(int context) {
@@ -190,6 +208,19 @@ class HelpWindow final : public QWidget {
     QTextBrowser* text_;
     int shown_ = 0;
 };
+
+namespace {
+
+// A window to a screen reader, as every other window of the program; a plain widget would be a
+// filler.
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && dynamic_cast<HelpWindow*>(object) != nullptr) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 HelpViewer::HelpViewer(QObject* parent) : QObject(parent) {}
 

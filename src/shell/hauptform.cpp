@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "common/announcer.h"
 #include "common/editmenu.h"
 #include "common/elements.h"
 #include "common/elementtable.h"
@@ -20,6 +21,7 @@
 #include "common/pointer.h"
 #include "common/programstate.h"
 #include "common/recipientorder.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/typingrule.h"
 #include "dialogs/frmempfaenger.h"
@@ -144,8 +146,13 @@ void Hauptform::BuildWindow() {
     lengthNote->setWordWrap(true);
     lengthNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FitLabel(lengthNote, 1695);
-    elements.Get<QLabel>("Bezeichnung1_4")->setBuddy(recipientList_);
-    elements.Get<QLabel>("lblNachricht")->setBuddy(messageBox_);
+    TieLabel(elements.Get<QLabel>("Bezeichnung1_4"), recipientList_);
+    TieLabel(elements.Get<QLabel>("Bezeichnung1_3"), numberBox_);
+    TieLabel(elements.Get<QLabel>("lblNachricht"), messageBox_);
+    // The status bar speaks what a call or another window leaves in the status line; what an
+    // element shows there when it gets the focus is its description instead (SetTag).
+    statusLine_->setAccessibleName(QStringLiteral("Status"));
+    announcer_ = new Announcer(elements.Find(QStringLiteral("Frame3D2")));
 
     SetTag(recipientList_, QStringLiteral("Hier wählen Sie gespeicherte Empfänger aus"));
     SetTag(messageBox_, QStringLiteral("Hier geben Sie die Sendenachricht ein"));
@@ -241,7 +248,7 @@ void Hauptform::Load() {
     setWindowTitle(ProductAndVersion());
     recipientList_->setFocus(Qt::OtherFocusReason);
     // The window may become active only later; the list's status text is shown now.
-    SetStatusText(Tag(recipientList_));
+    ShowStatus(Tag(recipientList_), false);
 }
 
 QString Hauptform::RecipientName() const {
@@ -270,7 +277,14 @@ void Hauptform::TransmissionWindowClosed() {
     statusRule_.CallEnded();
 }
 void Hauptform::SetStatusText(const QString& text) {
+    ShowStatus(text, true);
+}
+
+void Hauptform::ShowStatus(const QString& text, bool announce) {
     ShowStatusText(statusLine_, text);
+    if (announce) {
+        announcer_->Announce(text);
+    }
 }
 
 void Hauptform::FillRecipientList() {
@@ -336,9 +350,12 @@ void Hauptform::Send() {
     if (backHere && !hadFocus->hasFocus()) {
         hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-    SetStatusText(StatusLineRule::AfterCall(
+    const QString shown = StatusLineRule::AfterCall(
         backHere ? StatusElement(hadFocus) : StatusLineRule::Element::Other,
-        backHere ? Tag(hadFocus) : QString(), state_.OutcomeText()));
+        backHere ? Tag(hadFocus) : QString(), state_.OutcomeText());
+    // An element's own status text is its description, which a screen reader says with it; the
+    // outcome is news.
+    ShowStatus(shown, !backHere || shown != Tag(hadFocus));
 }
 
 void Hauptform::SendToGroup(const QString& groupName) {
@@ -495,7 +512,9 @@ bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (const std::optional<QString> text = statusRule_.FocusIn(
                     StatusElement(element), reason, Tag(element), state_.OutcomeText())) {
-                SetStatusText(*text);
+                // The outcome shown again when the send button gets the focus is news only the
+                // first time.
+                ShowStatus(*text, *text != Tag(element) && *text != statusLine_->text());
             }
             if (element == messageBox_ && reason != Qt::PopupFocusReason &&
                 reason != Qt::ActiveWindowFocusReason) {

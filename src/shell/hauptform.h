@@ -15,6 +15,7 @@ class QPushButton;
 namespace rufblitz {
 
 struct ProgramState;
+class Announcer;
 class FrmLogDat;
 
 // The main window: choose a recipient, edit number and message, send, and reach every other
@@ -78,6 +79,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     // Pages every member of the group with the typed message, then tells how each call ended.
     void SendToGroup(const QString& groupName);
     StatusLineRule::Element StatusElement(const QWidget* element) const;
+    // Shows `text` in the status line, and with `announce` tells a screen reader.
+    void ShowStatus(const QString& text, bool announce);
 
     ProgramState& state_;
     rufblitz::EditMenu* editMenu_ = nullptr;
@@ -86,6 +89,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     QLineEdit* messageBox_ = nullptr;     // txtNachricht
     QPushButton* sendButton_ = nullptr;   // cmdSenden
     QLineEdit* statusLine_ = nullptr;     // txtStatus
+    Announcer* announcer_ = nullptr;      // in Frame3D2, the status bar
     QPointer<FrmLogDat> logViewer_;
     StatusLineRule statusRule_;
     bool closing_ = false;

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <span>
 
+#include "common/elements.h"
 #include "common/helpcontext.h"
 
 namespace rufblitz {
@@ -85,12 +87,14 @@ void BuildMainMenu(QMenuBar* bar, QMenu* editMenu, const std::function<void(Menu
     SetHelpContext(options->menuAction(), HelpOverview);
     AddItems(options, OptionsMenu, run);
 
-    // "?" stands apart at the right end of the bar: a bar of its own in the corner.
-    auto* corner = new QMenuBar(bar);
-    corner->setObjectName(QStringLiteral("MenuBarRechts"));
-    corner->setNativeMenuBar(false);
-    AddItems(AddMenu(corner, "mnuHilfe", QStringLiteral("&?")), HelpMenu, run);
-    bar->setCornerWidget(corner, Qt::TopRightCorner);
+    // "?" stands apart at the right end of the bar: what follows a separator goes there in the
+    // program's style, which the bar keeps whatever the application's. In the same bar, not a
+    // bar of its own in the corner, its items are where a screen reader looks for a menu's items.
+    QStyle* style = NewProgramStyle();
+    style->setParent(bar);
+    bar->setStyle(style);
+    bar->addSeparator()->setObjectName(QStringLiteral("mnuTrennHilfe"));
+    AddItems(AddMenu(bar, "mnuHilfe", QStringLiteral("&?")), HelpMenu, run);
 }
 
 }  // namespace rufblitz

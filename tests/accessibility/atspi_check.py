@@ -19,6 +19,93 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from atspi_session import Session, SessionError  # noqa: E402
 
+# What a screen reader reads for each window: the window's role and name, and for the inputs a
+# user reaches (role, what is spoken for it) with the labels it is "labelled by". A combo box is
+# spoken by its label (Qt names it by its entry); lists and tables Qt 6.4 ties to no label (None).
+EXPECTED = {
+    "Hauptfenster": ("frame", "Rufblitz 1.20", [
+        ("combo box", "Name", ["Name", "Empfängerangaben"]),
+        ("text", "Rufnummer", ["Rufnummer", "Empfängerangaben"]),
+        ("text", "Nachricht eingeben", ["Nachricht eingeben", "Empfängerangaben"]),
+        ("push button", "Ruf senden", []),
+        ("text", "Status", []),
+    ]),
+    "Senden": ("dialog", "Ruf senden", [
+        ("push button", "Rufen abbrechen", []),
+    ]),
+    "Grundeinstellungen": ("dialog", "Grundeinstellungen", [
+        ("combo box", "Com-Port", ["Com-Port"]),
+        ("combo box", "Baudrate", ["Baudrate"]),
+        ("combo box", "Datenbits", ["Datenbits"]),
+        ("combo box", "Parität", ["Parität"]),
+        ("combo box", "Stopbits", ["Stopbits"]),
+        ("combo box", "Handshake", ["Handshake"]),
+        ("text", "Initstring", ["Initstring"]),
+        ("text", "Modem-Initialisierung", ["Modem-Initialisierung"]),
+        ("text", "SCALL Nr.", ["SCALL Nr."]),
+        ("text", "Wahlversuche", ["Wahlversuche"]),
+        ("text", "Wahlabstand (s)", ["Wahlabstand (s)"]),
+        ("push button", "Anschlüsse...", []),
+    ]),
+    "Anschlüsse": ("dialog", "Anschlüsse", [
+        ("combo box", f"Com{n}", [f"Com{n}"]) for n in range(1, 5)
+    ]),
+    "Modem testen": ("dialog", "Modem testen", []),
+    "Empfänger": ("dialog", "Empfänger", [
+        ("combo box", "Name", ["Name"]),
+        ("text", "Rufnummer", ["Rufnummer"]),
+        ("text", "Standard-Nachricht", ["Standard-Nachricht"]),
+    ]),
+    "Empfänger, Ändern": ("dialog", "Empfänger", [
+        ("text", "Name", ["Name"]),
+        ("text", "Rufnummer", ["Rufnummer"]),
+        ("text", "Standard-Nachricht", ["Standard-Nachricht"]),
+    ]),
+    "Empfänger, Neu": ("dialog", "Empfänger", [
+        ("text", "Name", ["Name"]),
+        ("text", "Rufnummer", ["Rufnummer"]),
+        ("text", "Standard-Nachricht", ["Standard-Nachricht"]),
+    ]),
+    "Gruppen": ("dialog", "Gruppen", [
+        ("list", "Gruppen", None),
+        ("text", "Name", ["Name"]),
+        ("list", "Mitglieder", None),
+    ]),
+    "Icon ablegen": ("dialog", "Icon ablegen", [
+        ("combo box", "Programm-Gruppe", ["Programm-Gruppe"]),
+        ("text", "Hinweis", ["Programm-Gruppe"]),
+    ]),
+    "Empfänger umbuchen": ("dialog", "Empfänger umbuchen", [
+        ("text", "Empfängernr.", ["Empfängernr."]),
+        ("password text", "EmpfängerID", ["EmpfängerID"]),
+        ("text", "neue PLZ", ["neue PLZ"]),
+    ]),
+    "Logdatei": ("dialog", "Logdatei", [
+        ("table", "Logdatei", None),
+        ("text", "gesendete Nachricht", ["gesendete Nachricht"]),
+    ]),
+    "Modemdialog": ("dialog", "Modemdialog des letzten Rufs", [
+        ("text", "Modemdialog", []),
+    ]),
+    "Über": ("dialog", "Über Rufblitz", [
+        ("push button", "Ach so...", []),
+        ("image", "Funkrufempfänger", None),
+        ("image", "Rufblitz", None),
+    ]),
+    "Hilfe": ("frame", "Rufblitz-Hilfe", [
+        ("text", "Suchen nach", ["Suchen nach:"]),
+        ("list", "Themen", None),
+    ]),
+}
+# Inputs whose design has no label, so that nothing can be "labelled by" for them: a name
+# suffices (role, name).
+UNLABELLED = {("text", "Status"), ("text", "Modemdialog"), ("label", "Thema")}
+# The windows being reworked elsewhere: what they read is printed, a difference is no failure yet.
+PENDING = {"Senden", "Modem testen"}
+# The main window's tab order as a screen reader meets it (role, what is spoken).
+MAIN_TAB_ORDER = [("combo box", "Name"), ("text", "Nachricht eingeben"),
+                  ("push button", "Ruf senden"), ("text", "Status"), ("text", "Rufnummer")]
+
 
 class Tour:
     def __init__(self, reader, out, verbose):
@@ -36,11 +123,22 @@ class Tour:
     def say(self, text=""):
         print(text, file=self.out, flush=True)
 
-    def check(self, ok, what):
+    def check(self, ok, what, pending=False):
         if not ok:
-            self.failures.append(what)
-            self.say("FAILED: " + what)
+            if pending:
+                self.say("PENDING: " + what)
+            else:
+                self.failures.append(what)
+                self.say("FAILED: " + what)
         return ok
+
+    @staticmethod
+    def spoken(node):
+        """What a screen reader says for an input: its label for a combo box, else its name."""
+        if node.role == "combo box":
+            labels = node.label_names()
+            return labels[0] if labels else ""
+        return node.name
 
     def read(self, title, window):
         # The window's content settles a moment after it shows (focus, filled lists).
@@ -50,12 +148,37 @@ class Tour:
         self.say(f"== {title}: {node.role} \"{node.name}\"")
         if self.verbose:
             node.print_tree(self.out)
-        gaps = node.gaps()
+        gaps = [g for g in node.gaps()
+                if not any(g == f'no "labelled by": {role} "{name}"' for role, name in UNLABELLED)]
         self.say(f"   inputs without a name or label: {len(gaps)}")
         for gap in gaps:
             self.say("     " + gap)
+        self.expect(title, node, gaps)
         self.say()
         return node
+
+    def expect(self, title, node, gaps):
+        """Checks the window against EXPECTED."""
+        pending = title in PENDING
+        role, name, inputs = EXPECTED[title]
+        self.check(node.role == role and node.name == name,
+                   f'{title}: the window reads as {role} "{name}", not {node.role} "{node.name}"',
+                   pending)
+        self.check(not gaps, f"{title}: inputs without a name or label: {gaps}", pending)
+        met = [n for n in node.walk() if "showing" in n.states]
+        for want_role, want, labels in inputs:
+            found = [n for n in met if n.role == want_role and self.spoken(n) == want]
+            if not self.check(found, f'{title}: no {want_role} "{want}" showing', pending):
+                continue
+            if labels is not None:
+                have = found[0].label_names()
+                self.check(all(label in have for label in labels),
+                           f'{title}: {want_role} "{want}" is labelled by {have}, not {labels}',
+                           pending)
+        # Panels drawn around inputs, lines and other decoration are passed over.
+        decoration = [n.line().strip() for n in node.walk()
+                      if n is not node and n.role == "frame" and "showing" in n.states]
+        self.check(not decoration, f"{title}: decoration is showing: {decoration}", pending)
 
     # -- moving around --------------------------------------------------------------------
 
@@ -91,12 +214,24 @@ class Tour:
         self.r.focus_window(self.main_title)
 
     def choose_recipient(self, main):
-        """Picks the first entry of the recipient list, by its keys."""
-        combo = next(n for n in self.R.Node(main).walk() if n.role == "combo box")
-        combo.acc.queryComponent().grabFocus()
+        """Picks the first entry of the recipient list, by its keys: its label's access key
+        (a combo box takes no focus through the bus), then Home; the entry chosen is told."""
+        self.r.keys("alt+a")
         time.sleep(0.2)
+        focused = self.r.focused(main)
+        self.check(focused is not None and self.spoken(focused) == "Name",
+                   "Alt+A moves the focus to the recipient list")
+        recorder = self.R.Recorder()
         self.r.keys("Home")
-        time.sleep(0.2)
+        recorder.pump(0.5)
+        told = recorder.announcements()
+        recorder.close()
+        focused = self.r.focused(main)
+        entry = focused.name if focused is not None else ""
+        self.check(bool(entry) and f"object:state-changed:showing notification {entry!r}" in told
+                   and focused.description == entry,
+                   f"the recipient chosen ({entry!r}) is told and is the list's description: "
+                   f"{told}")
 
     def menu(self, main, item):
         return lambda: self.r.press(self.find(main, "menu item", item, showing=False))
@@ -146,7 +281,7 @@ class Tour:
         self.check(bar is not None, "the main window has a menu bar")
         if bar is None:
             return
-        for name in ("Ende", "Bearbeiten", "Optionen"):
+        for name in ("Ende", "Bearbeiten", "Optionen", "?"):
             item = next((c for c in bar.children if c.name == name), None)
             if not self.check(item is not None, f'the menu bar holds "{name}"'):
                 continue
@@ -166,11 +301,23 @@ class Tour:
                    "the open Optionen menu shows its items in the tree")
         self.r.keys("Escape", "Escape")
         time.sleep(0.3)
+        # "?" too, at the right end of the bar.
+        self.r.keys("alt+question")
+        time.sleep(0.5)
+        opened = self.R.Node(main).find("menu item", "?")
+        popup = opened.find("popup menu") if opened else None
+        showing = [i.name for i in popup.children if "showing" in i.states] if popup else []
+        self.say('   open menu "?": ' + ", ".join(showing))
+        self.check(showing == ["Suchen", "Inhalt", "", "Über"],
+                   f'the open "?" menu shows its items in the tree, not {showing}')
+        self.r.keys("Escape", "Escape")
+        time.sleep(0.3)
 
     def tab_order(self, main):
         """Tab from the first element round to it again; each stop as a screen reader meets it."""
         self.say("   tab order of the main window:")
         stops = []
+        spoken = []
         for _ in range(12):
             focused = self.r.focused(main)
             if focused is None:
@@ -179,20 +326,26 @@ class Tour:
             if stops and key == stops[0]:
                 break
             stops.append(key)
+            spoken.append((focused.role, self.spoken(focused)))
             labels = focused.label_names()
             value = f' value "{focused.text}"' if focused.text else ""
             self.say(f'     {focused.role} "{focused.name}"{value}'
                      + (f" labelled by {labels}" if labels else ""))
             self.r.keys("Tab")
             time.sleep(0.25)
-        self.check(len(stops) >= 3, "Tab moves through the main window")
+        self.check(spoken == MAIN_TAB_ORDER,
+                   f"the main window's tab order reads {spoken}, not {MAIN_TAB_ORDER}")
         self.say()
 
     def transmission(self, main):
         recorder = self.R.Recorder()
         window = None
         before = self.r.windows()
-        self.r.press(self.find(main, "push button", "Ruf senden"))
+        # From the send button, as a user sends: the focus comes back there with the outcome.
+        send = self.find(main, "push button", "Ruf senden")
+        send.queryComponent().grabFocus()
+        time.sleep(0.2)
+        self.r.press(send)
         try:
             window = self.r.wait_new_window(before)
         except self.R.ReadError as e:
@@ -205,6 +358,10 @@ class Tour:
         while window in self.r.windows() and time.monotonic() < deadline:
             recorder.pump(0.2)
         self.check(window not in self.r.windows(), "the demo call ended")
+        # The main window tells the outcome once it is active again (a window manager would
+        # activate it; the session has none).
+        self.to_main()
+        recorder.pump(1.0)
         events = recorder.announcements()
         recorder.close()
         self.say("   what the call told a screen reader (new texts and names, notifications):")
@@ -212,6 +369,14 @@ class Tour:
             self.say("     " + line)
         texts = [n.text for n in self.R.Node(main).walk() if n.role == "text" and n.text]
         self.say(f"   the main window's texts after the call: {texts}")
+        notified = [line.split("notification ", 1)[1] for line in events
+                    if line.startswith("object:state-changed:showing notification ")]
+        self.check("'Funkruf wurde angenommen'" in notified and "Funkruf wurde angenommen" in texts,
+                   f"the main window's status bar announced the outcome, not {notified}")
+        # Each step of the call, told by the transmission window.
+        for step in ("Modem wird initialisiert", "Eingabe abwarten", "Verbindungsabbau"):
+            self.check(repr(step) in notified, f"Senden: the step {step!r} was not announced",
+                       pending=True)
         self.say()
 
     def settings_inner(self, window):

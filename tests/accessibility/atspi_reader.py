@@ -35,6 +35,9 @@ INPUT_ROLES = {"text", "password text", "combo box", "list", "table", "tree", "t
                "toggle button", "page tab", "entry"}
 # Of those, the ones whose label must also be tied to them as "labelled by".
 LABELLED_ROLES = {"text", "password text", "combo box", "list", "table", "entry"}
+# Of those, the ones that Qt 6.4 cannot tie to a label (its list and table interfaces are
+# private): a name is what they can have.
+UNLABELLABLE_ROLES = {"list", "table"}
 
 
 class ReadError(Exception):
@@ -129,16 +132,25 @@ class Node:
     def gaps(self):
         """The inputs a screen reader cannot name, as lines for the reading."""
         found = []
-        for n in self.walk():
+        for parent, n in self.walk_with_parents():
             if not n.is_input():
                 continue
             # Qt names a combo box on Linux by its value; its label comes by relation only.
             named = bool(n.name) and n.role != "combo box"
+            # The line of an editable combo box speaks for the combo box, which has the label;
+            # lists and tables Qt 6.4 ties to no label, a name is all they can have.
+            needs_label = (n.role in LABELLED_ROLES and n.role not in UNLABELLABLE_ROLES
+                           and not (parent is not None and parent.role == "combo box"))
             if not named and not n.label_names():
                 found.append(f'no name: {n.role} (value "{n.text or n.name}")')
-            elif n.role in LABELLED_ROLES and not n.label_names():
+            elif needs_label and not n.label_names():
                 found.append(f'no "labelled by": {n.role} "{n.name}"')
         return found
+
+    def walk_with_parents(self, parent=None):
+        yield parent, self
+        for child in self.children:
+            yield from child.walk_with_parents(self)
 
 
 class Reader:

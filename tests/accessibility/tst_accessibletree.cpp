@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "common/announcer.h"
 #include "common/programstate.h"
 #include "shell/hauptform.h"
 #include "storage/recipients.h"
@@ -44,15 +45,6 @@ QWidget* MakeInput(const QString& kind) {
     return table;
 }
 
-const AccessibleElement* Find(const QList<AccessibleElement>& tree, const QString& objectName) {
-    for (const AccessibleElement& e : tree) {
-        if (e.objectName == objectName) {
-            return &e;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class AccessibleTreeTest : public QObject {
@@ -62,6 +54,7 @@ class AccessibleTreeTest : public QObject {
     void labelPlacement_data();
     void labelPlacement();
     void statusChangesAreEvents();
+    void announcerWaitsForItsWindow();
     void mainWindowToday();
 };
 
@@ -109,7 +102,7 @@ void AccessibleTreeTest::labelPlacement() {
     window.show();
 
     const QList<AccessibleElement> tree = AccessibleTree(&window);
-    const AccessibleElement* e = Find(tree, "input");
+    const AccessibleElement* e = FindElement(tree, "input");
     QVERIFY(e != nullptr);
     QVERIFY2(e->focusable && e->showing, qPrintable(Describe(*e)));
     QCOMPARE(e->name, name);
@@ -119,7 +112,7 @@ void AccessibleTreeTest::labelPlacement() {
         QVERIFY2(e->labelledBy.contains(QStringLiteral("Rufnummer")), qPrintable(Describe(*e)));
     }
     // The label points at its input whatever the placement.
-    const AccessibleElement* l = Find(tree, "lblInput");
+    const AccessibleElement* l = FindElement(tree, "lblInput");
     QVERIFY(l != nullptr);
     QAccessibleInterface* li = QAccessible::queryAccessibleInterface(label);
     bool labelFor = false;
@@ -156,6 +149,40 @@ void AccessibleTreeTest::statusChangesAreEvents() {
     QVERIFY(has(QAccessible::ObjectShow, "lblStatus", "Funkruf wurde angenommen"));
 }
 
+// An announcement made while its window is in the background is told when the window is active
+// again, the last one only; a window that is active tells at once.
+void AccessibleTreeTest::announcerWaitsForItsWindow() {
+    QWidget window;
+    auto* statusBar = new QFrame(&window);
+    auto* announcer = new Announcer(statusBar);
+    QWidget other;
+    window.show();
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    AccessibilityEvents events;
+    const auto told = [&events] { return events.TakeAnnouncements(); };
+    announcer->Announce(QStringLiteral("Eingabe abwarten"));
+    announcer->Announce(QStringLiteral("Funkruf wurde angenommen"));
+    QTest::qWait(50);
+    QCOMPARE(told(), QStringList{});
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(events.WaitForAnnouncement());
+    QCOMPARE(told(), QStringList{"Funkruf wurde angenommen"});
+    announcer->Announce(QStringLiteral("Gegenstelle war besetzt!"));
+    announcer->Announce(QString());
+    QCOMPARE(told(), QStringList{"Gegenstelle war besetzt!"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(statusBar)->role(), QAccessible::StatusBar);
+    // In a window without a status bar it leaves its place what it is.
+    auto* elsewhere = new QFrame(&window);
+    new Announcer(elsewhere, Announcer::InWindow);
+    QCOMPARE(QAccessible::queryAccessibleInterface(elsewhere)->role(), QAccessible::Border);
+    // Heard, never seen.
+    QCOMPARE(announcer->size(), QSize(0, 0));
+}
+
 // What the main window exports today: every element a user reaches by keys is in the tree the
 // bus reads, and so is every item of the menus.
 void AccessibleTreeTest::mainWindowToday() {
@@ -184,7 +211,7 @@ void AccessibleTreeTest::mainWindowToday() {
         }
     }
     QVERIFY(reached.contains("cmdSenden"));
-    QCOMPARE(Find(tree, "cmdSenden")->name, QStringLiteral("Ruf senden"));
+    QCOMPARE(FindElement(tree, "cmdSenden")->name, QStringLiteral("Ruf senden"));
 
     QStringList menuItems;
     for (const AccessibleElement& e : tree) {
@@ -198,11 +225,6 @@ void AccessibleTreeTest::mainWindowToday() {
                 continue;
             }
             const QString caption = action->text().remove(QLatin1Char('&'));
-            // "?" sits in a menu bar of its own in the bar's corner, which the bar's tree does
-            // not list.
-            if (menu->objectName() == "mnuHilfe") {
-                QEXPECT_FAIL("", "the corner menu bar is not in the tree", Continue);
-            }
             QVERIFY2(menuItems.contains(caption), qPrintable(caption));
         }
     }

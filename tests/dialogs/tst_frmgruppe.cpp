@@ -187,8 +187,9 @@ void FrmGruppeTest::hasItsElements() {
     QVERIFY(frame && panel && combo && explanation && ok && cancel);
     QCOMPARE(frame->geometry(), QRect(TwipsToPixelsX(60), TwipsToPixelsY(0), TwipsToPixelsX(4575),
                                       TwipsToPixelsY(1455)));
-    QCOMPARE(combo->parentWidget(), panel);
-    QCOMPARE(combo->pos(), QPoint(TwipsToPixelsX(30), TwipsToPixelsY(30)));
+    // The list lies over its panel, beside it in the frame.
+    QCOMPARE(combo->parentWidget(), panel->parentWidget());
+    QCOMPARE(combo->pos() - panel->pos(), QPoint(TwipsToPixelsX(30), TwipsToPixelsY(30)));
     QCOMPARE(ok->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(240)));
     QCOMPARE(cancel->pos(), QPoint(TwipsToPixelsX(3360), TwipsToPixelsY(720)));
     QCOMPARE(explanation->pos(), QPoint(TwipsToPixelsX(120), TwipsToPixelsY(700)));

@@ -46,6 +46,25 @@ class HelpViewerTest : public QObject {
         QVERIFY(WaitFor([&] { return help.Window() == nullptr; }, 2000));
     }
 
+    // The topic list shows every title whole, however large the desktop's scale makes the
+    // font: the window keeps the list as wide as its longest title.
+    void topicTitlesAreWhole() {
+        HelpViewer help;
+        help.SetHelpFile(kHelpFile);
+        help.ShowContents(nullptr);
+        auto* list = help.Window()->findChild<QListWidget*>("lstThemen");
+        QVERIFY(QTest::qWaitForWindowExposed(help.Window()));
+        QVERIFY(list->count() > 10);
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect place = list->visualItemRect(list->item(row));
+            QVERIFY2(
+                place.width() >= list->fontMetrics().horizontalAdvance(list->item(row)->text()),
+                qPrintable(list->item(row)->text()));
+            QVERIFY2(place.right() < list->viewport()->width(),
+                     qPrintable(list->item(row)->text()));
+        }
+    }
+
     // Esc closes the help window from each of its parts.
     void escapeCloses_data() {
         QTest::addColumn<QString>("element");

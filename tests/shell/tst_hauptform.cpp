@@ -34,6 +34,7 @@
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
+#include "support/accessibletree.h"
 #include "support/dialogsupport.h"
 #include "support/forwardingport.h"
 #include "support/scriptedport.h"
@@ -244,16 +245,22 @@ class TestStart : public QObject {
         QMenuBar* bar = f.main->menuBar();
         QStringList captions;
         for (QAction* a : bar->actions()) {
-            captions << a->text();
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         }
-        QCOMPARE(captions, (QStringList{"&Ende", "&Bearbeiten", "&Optionen"}));
-        auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-        QVERIFY(corner != nullptr);
+        // "?" follows a separator in the same bar, which puts it at the right end.
+        QCOMPARE(captions, (QStringList{"&Ende", "&Bearbeiten", "&Optionen", "-", "&?"}));
         auto* help = f.main->findChild<QMenu*>("mnuHilfe");
         QVERIFY(help != nullptr);
-        QCOMPARE(corner->actions(), QList<QAction*>{help->menuAction()});
+        QCOMPARE(bar->actions().last(), help->menuAction());
         QCOMPARE(help->title(), QStringLiteral("&?"));
-        QVERIFY(corner->geometry().right() > bar->actionGeometry(bar->actions().last()).right());
+        const QRect helpPlace = bar->actionGeometry(help->menuAction());
+        const QRect optionsPlace =
+            bar->actionGeometry(f.main->findChild<QMenu*>("mnuOptionen")->menuAction());
+        QVERIFY(helpPlace.left() > optionsPlace.right() + helpPlace.width());
+        QVERIFY2(bar->width() - helpPlace.right() < helpPlace.width(),
+                 qPrintable(QStringLiteral("bar %1 wide, ? ends at %2")
+                                .arg(bar->width())
+                                .arg(helpPlace.right())));
         const auto items = [](QMenu* menu) {
             QStringList shown;
             for (QAction* a : menu->actions()) {
@@ -566,6 +573,65 @@ class TestStart : public QObject {
         QVERIFY(f.main->OutcomePending());
         QTest::keyClick(f.Message(), Qt::Key_Tab);
         QCOMPARE(f.Status()->text(), QStringLiteral("Gegenstelle war besetzt!"));
+    }
+
+    // What a call leaves in the status line is announced to a screen reader, as a notification
+    // that shows in the window's status bar; what an element shows there for itself when it gets
+    // the focus is not (it is the element's description).
+    void statusBarAnnouncesOutcomes() {
+        Fixture f({{"Meier", "1234567", "112"}});
+        QVERIFY(f.Load());
+        AccessibilityEvents events;
+        const auto announced = [&events] { return events.TakeAnnouncements(); };
+        // The recipient chosen with the keys is told too.
+        f.Pick(0);
+        QVERIFY(events.WaitForAnnouncement());
+        QCOMPARE(announced(), QStringList{"Meier"});
+        QTest::keyClick(f.Names(), Qt::Key_Tab);
+        QTest::keyClick(f.Message(), Qt::Key_Tab);
+        QCOMPARE(f.Status()->text(), SendTag);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(f.SendButton())->text(QAccessible::Description),
+            SendTag);
+
+        // Twice the same outcome, told twice.
+        for (int call = 1; call <= 2; ++call) {
+            QTest::keyClick(f.SendButton(), Qt::Key_Space);
+            QCOMPARE(f.portsMade, call);
+            QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
+            QVERIFY(events.WaitForAnnouncement());
+            QCOMPARE(f.Status()->text(), Accepted);
+            QCOMPARE(announced(), QStringList{Accepted});
+        }
+        // The notification speaks in the window's status bar, around the status line.
+        QAccessibleInterface* notification =
+            QAccessible::queryAccessibleInterface(f.main->findChild<QLabel*>("lblAnsage"));
+        QVERIFY(notification != nullptr);
+        QCOMPARE(notification->parent()->role(), QAccessible::StatusBar);
+        QCOMPARE(notification->parent()->object(), f.Status()->parentWidget());
+
+        // A call from the message box: its own text stays in the line, so the main window tells
+        // nothing; the outcome comes when the send button gets the focus, and is told then.
+        f.modem.OnCommand("ATDT0", {{10, "BUSY\r\n"}});
+        f.Message()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f.Message(), Qt::Key_Enter);
+        QCOMPARE(f.portsMade, 3);
+        QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
+        QTest::qWait(50);
+        QCOMPARE(f.Status()->text(), MessageTag);
+        QCOMPARE(announced(), QStringList{});
+        QTest::keyClick(f.Message(), Qt::Key_Tab);
+        QCOMPARE(f.Status()->text(), QStringLiteral("Gegenstelle war besetzt!"));
+        QCOMPARE(announced(), QStringList{"Gegenstelle war besetzt!"});
+        // Moving on and back shows the elements' own texts, told to nobody.
+        QTest::keyClick(f.SendButton(), Qt::Key_Backtab);
+        QTest::keyClick(f.Message(), Qt::Key_Tab);
+        QCOMPARE(f.Status()->text(), SendTag);
+        QCOMPARE(announced(), QStringList{});
+
+        // What another window leaves there (the re-registration its outcome) is told.
+        f.main->SetStatusText(QStringLiteral("Umbuchung wurde angenommen"));
+        QCOMPARE(announced(), QStringList{"Umbuchung wurde angenommen"});
     }
 
     // A group's summary stays in the line only until the next call: after a single call the

@@ -86,6 +86,16 @@ QList<AccessibleElement> FocusableElements(QWidget* window) {
     return result;
 }
 
+const AccessibleElement* FindElement(const QList<AccessibleElement>& tree,
+                                     const QString& objectName) {
+    for (const AccessibleElement& e : tree) {
+        if (e.objectName == objectName) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
 QString Describe(const AccessibleElement& e) {
     QString line =
         QStringLiteral("%1: role 0x%2 name \"%3\"").arg(e.path).arg(int(e.role), 0, 16).arg(e.name);
@@ -162,6 +172,28 @@ QList<AccessibilityEvents::Event> AccessibilityEvents::Take() {
     QList<Event> taken;
     taken.swap(events_);
     return taken;
+}
+
+namespace {
+
+bool IsAnnouncement(const AccessibilityEvents::Event& e) {
+    return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
+}
+
+}  // namespace
+
+bool AccessibilityEvents::WaitForAnnouncement(int timeoutMs) const {
+    return WaitFor(IsAnnouncement, timeoutMs);
+}
+
+QStringList AccessibilityEvents::TakeAnnouncements() {
+    QStringList texts;
+    for (const Event& e : Take()) {
+        if (IsAnnouncement(e)) {
+            texts << e.name;
+        }
+    }
+    return texts;
 }
 
 bool AccessibilityEvents::WaitFor(const std::function<bool(const Event&)>& matches,

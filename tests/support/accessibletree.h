@@ -36,6 +36,9 @@ struct AccessibleElement {
 QList<AccessibleElement> AccessibleTree(QWidget* window);
 // Those a user reaches with the keyboard: focusable and showing.
 QList<AccessibleElement> FocusableElements(QWidget* window);
+// The element of `tree` named `objectName`, or null.
+const AccessibleElement* FindElement(const QList<AccessibleElement>& tree,
+                                     const QString& objectName);
 // One line about `element` for a failure message or a reading.
 QString Describe(const AccessibleElement& element);
 
@@ -61,8 +64,13 @@ class AccessibilityEvents {
     QList<Event> Events() const { return events_; }
     // The events so far, forgetting them.
     QList<Event> Take();
+    // What the notifications that showed since the last take said, as a screen reader speaks
+    // it; forgets every event so far.
+    QStringList TakeAnnouncements();
     // Waits (processing events) until an event caught since the last Take matches.
     bool WaitFor(const std::function<bool(const Event&)>& matches, int timeoutMs = 5000) const;
+    // Waits until a notification has shown since the last Take.
+    bool WaitForAnnouncement(int timeoutMs = 5000) const;
 
   private:
     static void Handle(QAccessibleEvent* event);
