@@ -1,5 +1,6 @@
 #include "transmission/callplan.h"
 
+#include <QStringList>
 #include <algorithm>
 
 #include "common/inputrules.h"
@@ -42,7 +43,14 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
         names << e.Name;
     }
     QList<PlannedCall> calls;
+    QStringList seen;
     for (const QString& member : group.Members) {
+        // A member named twice is paged once, in its first place; names are matched without
+        // regard to case, as the book is.
+        if (seen.contains(member, Qt::CaseInsensitive)) {
+            continue;
+        }
+        seen << member;
         PlannedCall call{member, std::nullopt};
         if (const int found = FindName(names, member, {.Trimmed = true}); found >= 0) {
             const RecipientRecord record = ReadRecipient(bookPath, entries[found].Slot);

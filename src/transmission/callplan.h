@@ -48,9 +48,9 @@ QString CallStatusPrefix(const QList<PlannedCall>& calls, qsizetype index);
 // Dial again after these outcomes: the line or the network may be free a minute later.
 bool WorthRedialling(CallOutcome outcome);
 
-// The calls for a group: each member in the group's order with its stored number and message
-// (or `message` when given: the main window sends what was typed), looked up in the book at
-// `bookPath` by whole name without regard to case.
+// The calls for a group: each member once, in the group's order, with its stored number and
+// message (or `message` when given: the main window sends what was typed), looked up in the book
+// at `bookPath` by whole name without regard to case.
 QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& bookPath,
                                  const std::optional<QString>& message = std::nullopt);
 // What the user is told when CallsForGroup finds nobody to call.

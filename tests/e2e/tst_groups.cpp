@@ -31,7 +31,7 @@ const QByteArray Book = RecipientSlotBytes("Meier", "1111111", "11", "1") +
 const QByteArray Settings =
     "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n"
     "[Gruppen]\r\nBereitschaft=Meier;M\xFCller;Anna Schulz\r\nNacht=Huber;Anna Schulz\r\n"
-    "Meier=Nachtwache\r\n";
+    "Meier=Nachtwache\r\nDoppelt=Meier;Anna Schulz;meier\r\n";
 
 QStringList Page(const QString& number, const QString& message) {
     return {"ATZ", "ATDP01681" + number + ";", "ATDT#;", "ATDT" + message + "#;", "ATH0"};
@@ -88,6 +88,19 @@ class TestGroups : public QObject {
                  "Huber: nicht im Empfängerbuch, nicht gesendet\nAnna Schulz: " + Accepted + "\n");
         QCOMPARE(sim.Commands(), Page("3333333", "33"));
         QCOMPARE(Logged(home.dir.Path()), QStringList{"Anna Schulz: " + Accepted});
+    }
+
+    // A member named twice is paged once, in its first place.
+    void memberNamedTwice() {
+        ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
+        QVERIFY(sim.Start());
+        Home home(sim);
+        const Outcome o = RunRufblitz(home.dir.Path(), {"/Doppelt"});
+        QVERIFY2(o.status == 0, qPrintable(o.errors));
+        QCOMPARE(o.out, "Meier: " + Accepted + "\nAnna Schulz: " + Accepted + "\n");
+        QCOMPARE(sim.Commands(), Page("1111111", "11") + Page("3333333", "33"));
+        QCOMPARE(Logged(home.dir.Path()),
+                 (QStringList{"Meier: " + Accepted, "Anna Schulz: " + Accepted}));
     }
 
     // The name form: a recipient of exactly that name, then a group of it, then part of a name.
