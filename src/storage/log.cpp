@@ -39,32 +39,62 @@ LogRecord DecodeLogRecord(const QByteArray& bytes) {
     return LogRecord{f[0], f[1], f[2], f[3], f[4]};
 }
 
-bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name,
-                     const QDateTime& now) {
+namespace {
+
+void CompleteRecord(LogRecord& record, const QString& name, const QDateTime& now) {
     record.Name = name;
     record.Date = now.toString(QStringLiteral("dd.MM.yyyy"));
     record.Time = now.toString(QStringLiteral("hh:mm:ss"));
+}
 
-    const std::optional<QByteArray> old = ReadRecordFile(path, MaxLogBytes, false);
-    if (!old) {
-        return false;
-    }
-    const QByteArray encoded = EncodeLogRecord(record);
-    const qsizetype count = old->size() / LogRecordLength;
+QByteArray Appended(const QByteArray& old, const QByteArray& encoded) {
+    const qsizetype count = old.size() / LogRecordLength;
     const qsizetype wholeEnd = count * LogRecordLength;
     QByteArray bytes;
     if (count >= LogCapacity) {
         // The oldest record goes, the rest move up by one and the new one takes the last
         // place; bytes behind the last whole record stay where they were.
-        bytes.reserve(old->size());
-        bytes += QByteArrayView(*old).sliced(LogRecordLength, wholeEnd - LogRecordLength);
+        bytes.reserve(old.size());
+        bytes += QByteArrayView(old).sliced(LogRecordLength, wholeEnd - LogRecordLength);
         bytes += encoded;
-        bytes += QByteArrayView(*old).sliced(wholeEnd);
+        bytes += QByteArrayView(old).sliced(wholeEnd);
     } else {
         // Behind the last whole record, over a partial one.
-        bytes = old->left(wholeEnd) + encoded;
+        bytes = old.left(wholeEnd) + encoded;
     }
-    return WriteLogFile(path, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name,
+                     const QDateTime& now) {
+    CompleteRecord(record, name, now);
+    const std::optional<QByteArray> old = ReadRecordFile(path, MaxLogBytes, false);
+    if (!old) {
+        return false;
+    }
+    return WriteLogFile(path, Appended(*old, EncodeLogRecord(record)));
+}
+
+bool ReplaceLogRecord(const QString& path, const QByteArray& earlier, LogRecord& record,
+                      const QString& name, const QDateTime& now) {
+    CompleteRecord(record, name, now);
+    const std::optional<QByteArray> old = ReadRecordFile(path, MaxLogBytes, false);
+    if (!old) {
+        return false;
+    }
+    const QByteArray encoded = EncodeLogRecord(record);
+    // The last one: another call may have left an equal record before this one's, and calls
+    // that run side by side each replace their own from the end.
+    for (qsizetype i = old->size() / LogRecordLength - 1; i >= 0; --i) {
+        if (QByteArrayView(*old).sliced(i * LogRecordLength, LogRecordLength) == earlier) {
+            QByteArray bytes = *old;
+            bytes.replace(i * LogRecordLength, LogRecordLength, encoded);
+            return WriteLogFile(path, bytes);
+        }
+    }
+    return WriteLogFile(path, Appended(*old, encoded));
 }
 
 QList<LogRecord> ReadLog(const QString& path) {

@@ -31,6 +31,14 @@ LogRecord DecodeLogRecord(const QByteArray& bytes);  // 95 bytes
 bool AppendLogRecord(const QString& path, LogRecord& record, const QString& name,
                      const QDateTime& now);
 
+// Completes `record` as AppendLogRecord does and writes it over the last whole record whose
+// bytes equal `earlier` (a record this program wrote before, now out of date), so that it keeps
+// that record's place; when the log holds no such record any more (the user deleted it), it is
+// appended as AppendLogRecord appends. The file is replaced atomically. False when it could not
+// be written.
+bool ReplaceLogRecord(const QString& path, const QByteArray& earlier, LogRecord& record,
+                      const QString& name, const QDateTime& now);
+
 // All whole records in file order. Creates an empty file when there is none.
 QList<LogRecord> ReadLog(const QString& path);
 

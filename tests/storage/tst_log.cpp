@@ -58,6 +58,8 @@ class LogTest : public QObject {
     void appendCompletesRecord();
     void appendKeepsCapacity_data();
     void appendKeepsCapacity();
+    void replaceFindsTheEarlierRecord_data();
+    void replaceFindsTheEarlierRecord();
     void readReturnsWholeRecords();
     void readCreatesMissingFile();
     void rewriteReplacesFile();
@@ -136,6 +138,43 @@ void LogTest::appendKeepsCapacity() {
         dir.Write(LogFileName, old);
     }
     QVERIFY(AppendNew(path));
+    QCOMPARE(dir.Read(LogFileName), expected);
+}
+
+// A call's record, written as interrupted at its start, is replaced by its outcome where it
+// stands; gone meanwhile, the outcome is appended as any record.
+void LogTest::replaceFindsTheEarlierRecord_data() {
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray earlier =
+        Rec("M\xFCller", "22.12.2026", "09:04:40", "Ruf wurde unterbrochen!", "0815");
+    QTest::newRow("last") << Log(3) + earlier << Log(3) + NewRecord;
+    QTest::newRow("another call's record after it")
+        << Numbered(1) + earlier + Numbered(2) << Numbered(1) + NewRecord + Numbered(2);
+    QTest::newRow("two equal ones: the last")
+        << earlier + Numbered(1) + earlier << earlier + Numbered(1) + NewRecord;
+    QTest::newRow("deleted meanwhile") << Log(2) << Log(2) + NewRecord;
+    QTest::newRow("deleted from a full log") << Log(30) << Log(30).mid(95) + NewRecord;
+    QTest::newRow("in a full log") << Log(29) + earlier << Log(29) + NewRecord;
+    QTest::newRow("a partial tail stays")
+        << Numbered(1) + earlier + "Rest" << Numbered(1) + NewRecord + "Rest";
+    // Its bytes off the records' places are no record of it.
+    QTest::newRow("equal bytes astride two records")
+        << QByteArray(50, 'x') + earlier + QByteArray(45, 'y')
+        << QByteArray(50, 'x') + earlier + QByteArray(45, 'y') + NewRecord;
+}
+
+void LogTest::replaceFindsTheEarlierRecord() {
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, expected);
+    TempProgramDir dir;
+    dir.Write(LogFileName, old);
+    LogRecord record;
+    record.Result = "Funkruf wurde angenommen";
+    record.Message = "0815";
+    const QByteArray earlier =
+        Rec("M\xFCller", "22.12.2026", "09:04:40", "Ruf wurde unterbrochen!", "0815");
+    QVERIFY(ReplaceLogRecord(dir.File(LogFileName), earlier, record, "Müller", Now));
     QCOMPARE(dir.Read(LogFileName), expected);
 }
 
