@@ -16,6 +16,7 @@
 #include "platform/datafile.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
+#include "platform/stopsignals.h"
 #include "shell/commandline.h"
 #include "shell/handoverclient.h"
 #include "storage/settings.h"
@@ -48,13 +49,17 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     for (const QString& warning : DataFileWarnings(state)) {
         TellOnConsole(warning);
     }
+    // From here on a signal to end is a cancel of the call, which then still hangs up, logs
+    // and reports; before, it ends the process as it always did, with nothing sent.
+    StopSignals stopSignals;
     const std::optional<CommandLineCalls> calls =
         CallsForCommandLine(state, arguments, TellOnConsole);
-    if (!calls) {
+    if (!calls || stopSignals.Arrived()) {
         return 2;
     }
     const std::unique_ptr<SerialPort> port = state.MakeSerialPort();
     CallPlan plan(state, *port);
+    QObject::connect(&stopSignals, &StopSignals::Received, &plan, &CallPlan::Stop);
     QObject::connect(&plan, &CallPlan::Problem, TellOnConsole);
     if (options.Verbose) {
         QObject::connect(&plan, &CallPlan::StatusChanged, TellOnConsole);

@@ -15,6 +15,7 @@
 #include "common/programstate.h"
 #include "dialogs/helpviewer.h"
 #include "platform/singleinstance.h"
+#include "platform/stopsignals.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
 #include "transmission/frmsenden.h"
@@ -60,6 +61,17 @@ void BringToFront(QWidget* mainWindow) {
     }
 }
 
+void EndForSignal(QWidget& main) {
+    for (FrmSenden* sending : main.findChildren<FrmSenden*>()) {
+        if (sending->CallsRunning()) {
+            QObject::connect(sending, &QDialog::finished, [] { QCoreApplication::exit(1); });
+            sending->StopNow();
+            return;
+        }
+    }
+    QCoreApplication::exit(0);
+}
+
 int RunWithWindows(int argc, char** argv) {
     const ParsedCommandLine command = ProgramCommandLine(argc, argv);
     const ProgramOptions options = ProgramOptionsFor(command.Options);
@@ -103,6 +115,8 @@ int RunWithWindows(int argc, char** argv) {
         ShowMessage(state, nullptr, warning, MsgIcon::Stop);
     }
 
+    // A signal to end the program cancels the call that runs (see StopSignals).
+    StopSignals stopSignals;
     if (!arguments.isEmpty()) {
         QObject::connect(&instance, &SingleInstance::ActivationRequested,
                          [] { BringToFront(nullptr); });
@@ -110,12 +124,13 @@ int RunWithWindows(int argc, char** argv) {
             ShowMessage(state, nullptr, text, MsgIcon::Stop);
         };
         const std::optional<CommandLineCalls> calls = CallsForCommandLine(state, arguments, tell);
-        if (!calls) {
+        if (!calls || stopSignals.Arrived()) {
             return 2;
         }
         QList<PlannedOutcome> outcomes;
         {
             FrmSenden sending(state, calls->Calls);
+            QObject::connect(&stopSignals, &StopSignals::Received, &sending, &FrmSenden::StopNow);
             if (options.Verbose) {
                 QObject::connect(&sending, &FrmSenden::StatusChanged, TellOnConsole);
             }
@@ -131,12 +146,17 @@ int RunWithWindows(int argc, char** argv) {
     int status = 0;
     {
         Hauptform main(state);
+        QObject::connect(&stopSignals, &StopSignals::Received, &main,
+                         [&main] { EndForSignal(main); });
         QObject::connect(&instance, &SingleInstance::ActivationRequested, &main,
                          [&main] { BringToFront(&main); });
         main.Load();
         QObject::connect(&main, &Hauptform::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        status = QApplication::exec();
+        // A signal during the start (a message box of it ran the event loop) ends it here.
+        if (!stopSignals.Arrived()) {
+            status = QApplication::exec();
+        }
     }
     state.help = nullptr;
     return status;

@@ -22,6 +22,12 @@ bool InstallProgramIcon();
 // QApplication has been made.
 void ApplyProgramLook();
 
+// A signal to end the program (StopSignals) while the main window `main` is open: a call that
+// runs is stopped and the event loop ends once its window has closed, with status 1 as for a
+// cancelled call from the command line; without a call it ends at once with status 0, as after
+// "Ende".
+void EndForSignal(QWidget& main);
+
 // Asked by a second start: the main window (or, while it stays hidden, the window in front of
 // it) comes to the front.
 void BringToFront(QWidget* mainWindow);

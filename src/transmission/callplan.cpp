@@ -80,6 +80,11 @@ void CallPlan::Cancel() {
     sequence_.Cancel();
 }
 
+void CallPlan::Stop() {
+    cancelled_ = true;
+    sequence_.Stop();
+}
+
 void CallPlan::ShowStatus(const QString& status) {
     // The setup command runs under the reset's text; it is one step to whoever watches.
     const QString shown = prefix_ + status;

@@ -58,7 +58,7 @@ QString EmptyGroupText(const QString& groupName);
 
 // Runs calls one after the other through one CallSequence, each with up to
 // state.Settings.Wahlversuche attempts when the line was busy or did not answer, with a
-// countdown of Wahlabstand seconds between attempts. Cancel stops the call that runs, a
+// countdown of Wahlabstand seconds between attempts. Cancel and Stop end the call that runs, a
 // countdown, and every call still to come; a call refused before the modem dialogue (the port
 // cannot be had) stops the calls after it.
 class CallPlan final : public QObject {
@@ -69,6 +69,8 @@ class CallPlan final : public QObject {
 
     QList<PlannedOutcome> Run(const QList<PlannedCall>& calls);
     void Cancel();
+    // As Cancel, but the call that runs stops now (CallSequence::Stop), a pause too.
+    void Stop();
 
   signals:
     // The status line: the step of the call that runs, with "Meier (1 von 3): " before it when

@@ -33,6 +33,9 @@ constexpr int DialLimit = 90;
 constexpr int LogInLimit = 20;
 constexpr int PayloadLimit = 30;
 constexpr int HangUpLimit = 20;
+// How long a hang-up after Stop waits for the modem's OK: the program is to end within two
+// seconds of the signal, and closing the port hangs up as well.
+constexpr qint64 HangUpAfterStopMs = 1000;
 
 // Touch tones for the network: the digits, ended by "#".
 QString ToneDigits(const QString& digits) {
@@ -67,6 +70,8 @@ CallResult CallSequence::Run(const CallRequest& request) {
     state_.CancelRequested = false;
     attempted_ = false;
     notLogged_ = false;
+    stopRequested_ = false;
+    begunRecord_.clear();
     trace_.Begin(CallTracePath(state_.ProgramDirectory), *state_.clock, TraceSubject(request));
     if (const auto* page = std::get_if<PageRequest>(&request)) {
         RunPage(*page);
@@ -87,6 +92,11 @@ CallResult CallSequence::Run(const CallRequest& request) {
 }
 
 void CallSequence::Cancel() {
+    state_.CancelRequested = true;
+}
+
+void CallSequence::Stop() {
+    stopRequested_ = true;
     state_.CancelRequested = true;
 }
 
@@ -145,6 +155,12 @@ void CallSequence::ShowStatus(const QString& status) {
 }
 
 bool CallSequence::RunStep(const QString& status, const QString& command, int limitSeconds) {
+    if (stopRequested_) {
+        HangUpAfterStop();
+        SetOutcomeText(state_, CallOutcome::Cancelled);
+        FailCall();
+        return false;
+    }
     ShowStatus(status);
     const CallOutcome outcome = WaitForResponse(state_, port_, command, Expected, limitSeconds);
     trace_.EndOfReplies();
@@ -166,10 +182,39 @@ void CallSequence::FailCall() {
     trace_.Result(state_.OutcomeText());
 }
 
+void CallSequence::HangUpAfterStop() {
+    if (!port_.IsOpen()) {
+        return;
+    }
+    ShowStatus(QStringLiteral("Verbindungsabbau"));
+    port_.Write(QStringLiteral("ATH0") + CR);
+    const qint64 start = state_.clock->MonotonicMs();
+    QString replies;
+    for (;;) {
+        replies += port_.ReadAll();
+        if (replies.contains(Expected, Qt::CaseInsensitive) ||
+            replies.contains(QLatin1String("ERROR"), Qt::CaseInsensitive)) {
+            break;
+        }
+        const qint64 remainingMs = HangUpAfterStopMs - (state_.clock->MonotonicMs() - start);
+        if (remainingMs <= 0 || !port_.IsOpen()) {
+            break;
+        }
+        state_.pump->ProcessOnce(int(remainingMs));
+    }
+    trace_.EndOfReplies();
+}
+
+void CallSequence::BeginRecord() {
+    // From here on every end of the call is logged; a call cut off by a kill keeps this record.
+    // One that cannot be written is told of at the end, if the outcome cannot be written either.
+    BeginLogRecord(state_, logName_, &begunRecord_);
+}
+
 void CallSequence::AppendRecord() {
     attempted_ = true;
     // A log that cannot be written does not change the outcome; the user hears of it at the end.
-    if (!AppendCurrentLogRecord(state_, logName_)) {
+    if (!FinishLogRecord(state_, logName_, begunRecord_)) {
         notLogged_ = true;
     }
 }
@@ -181,7 +226,7 @@ void CallSequence::Pause(double seconds) {
     const qint64 start = state_.clock->MonotonicMs();
     for (;;) {
         const qint64 remainingMs = lengthMs - (state_.clock->MonotonicMs() - start);
-        if (remainingMs <= 0) {
+        if (remainingMs <= 0 || stopRequested_) {
             return;
         }
         state_.pump->ProcessOnce(int(std::min<qint64>(remainingMs, MaxSleepMs)));
@@ -238,6 +283,7 @@ void CallSequence::RunPage(const PageRequest& request) {
         !OpenPort()) {
         return;
     }
+    BeginRecord();
 
     if (!DialAndLogIn(s.Rufnummer, state_.CallNumber, s.PauseRuf)) {
         return;
@@ -275,6 +321,7 @@ void CallSequence::RunReRegistration(const ReRegistrationRequest& request) {
         !OpenPort()) {
         return;
     }
+    BeginRecord();
 
     if (!DialAndLogIn(s.UmbNummer, ownNumber, s.PauseUmb)) {
         return;

@@ -58,6 +58,10 @@ class CallSequence final : public QObject {
     // Stops the call at its next reply wait; a pause in progress runs to its end first, and the
     // next step's command is still written.
     void Cancel();
+    // Stops the call now (the program is asked to end): a reply wait ends at once and closes
+    // the port, which drops DTR; a pause ends at once and the modem, which then listens for
+    // commands, is told ATH0 first. The call is logged as cancelled.
+    void Stop();
 
   signals:
     // The step now running, as the status line shows it ("Modem wird initialisiert", ...).
@@ -78,6 +82,8 @@ class CallSequence final : public QObject {
     // Shows `status`, sends `command` and waits for the modem's OK; a failed step ends the call.
     bool RunStep(const QString& status, const QString& command, int limitSeconds);
     void FailCall();
+    // After Stop between two steps: ATH0, and a short wait for the modem's reply.
+    void HangUpAfterStop();
     void Pause(double seconds);
     void WaitForPrompt(int configuredSeconds);
     // The steps both sequences begin with, up to the log-in by touch tone; false once one fails.
@@ -85,14 +91,18 @@ class CallSequence final : public QObject {
     void RunPage(const PageRequest& request);
     void RunReRegistration(const ReRegistrationRequest& request);
     void Succeed();
+    // The call's record, written as interrupted when its modem dialogue begins.
+    void BeginRecord();
     void AppendRecord();
 
     ProgramState& state_;
     CallTrace trace_;
-    TracedPort port_;  // the caller's port, seen by trace_
-    QString logName_;  // the recipient's name for the log, when it is not the number
+    TracedPort port_;         // the caller's port, seen by trace_
+    QString logName_;         // the recipient's name for the log, when it is not the number
+    QByteArray begunRecord_;  // as BeginRecord wrote it; empty when it could not
     bool attempted_ = false;
     bool notLogged_ = false;
+    bool stopRequested_ = false;
 };
 
 }  // namespace rufblitz

@@ -246,6 +246,14 @@ void FrmSenden::done(int result) {
 
 void FrmSenden::StartCall() {
     startTimer_->stop();
+    if (stopped_) {
+        // Asked to stop before the first call began: nothing is sent.
+        for (const PlannedCall& call : calls_) {
+            outcomes_.append(PlannedOutcome{call.Label});
+        }
+        CloseWindow();
+        return;
+    }
     animationTimer_->start();
     outcomes_ = plan_->Run(calls_);
     // The password goes no further than the call.
@@ -263,6 +271,13 @@ void FrmSenden::Cancel() {
     cancelled_ = true;
     animationTimer_->stop();
     plan_->Cancel();
+}
+
+void FrmSenden::StopNow() {
+    stopped_ = true;
+    cancelled_ = true;
+    animationTimer_->stop();
+    plan_->Stop();
 }
 
 void FrmSenden::ShowRing(int ring, bool shown) {

@@ -35,6 +35,11 @@ class FrmSenden : public QDialog {
     int VisibleRing() const;
     // How each call ended, once the window has closed.
     QList<PlannedOutcome> Outcomes() const { return outcomes_; }
+    // Whether its calls have not ended yet (the window stays until they have).
+    bool CallsRunning() const { return !callEnded_; }
+    // The program is asked to end: the call that runs stops now (CallPlan::Stop), no further
+    // call starts, and the window closes as soon as the line is hung up.
+    void StopNow();
 
     // While the call runs, every way of closing the window only asks the call to stop.
     void done(int result) override;
@@ -73,6 +78,7 @@ class FrmSenden : public QDialog {
     bool started_ = false;
     bool callEnded_ = false;
     bool cancelled_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace rufblitz

@@ -90,6 +90,10 @@ class CallSequenceTest : public QObject {
     void setupCommandWithControlCharacter_data();
     void setupCommandWithControlCharacter();
 
+    void recordIsWrittenWhenTheDialogueBegins();
+    void stopEndsTheCallAtOnce_data();
+    void stopEndsTheCallAtOnce();
+
     void tracePage();
     void traceReRegistration_data();
     void traceReRegistration();
@@ -217,6 +221,75 @@ void CallSequenceTest::setupCommandWithControlCharacter() {
     QVERIFY(f.dir.Read("LOG.DAT").isEmpty());
     QCOMPARE(f.state.CallsAttempted, 0);
     QVERIFY(f.Trace().endsWith(("   0.000  Ergebnis: " + told + "\n").toUtf8()));
+}
+
+// A call killed half-way leaves a whole record that says so: it is written before the first
+// command and replaced where it stands when the call ends, also when another call logged its own
+// record meanwhile (two modems at once).
+void CallSequenceTest::recordIsWrittenWhenTheDialogueBegins() {
+    Fixture f;
+    const QByteArray begun =
+        LogRecordBytes("Anna Muster", "22.12.2026", "10:00:00", "Ruf wurde unterbrochen!", "123");
+    const QByteArray other =
+        LogRecordBytes("7654321", "22.12.2026", "10:00:03", "Funkruf wurde angenommen", "9");
+    QByteArray during;
+    f.time.pump.After(3000, [&] {
+        during = f.dir.Read("LOG.DAT");
+        f.dir.Write("LOG.DAT", during + other);
+    });
+    f.time.pump.After(0, [&] { QCOMPARE(f.dir.Read("LOG.DAT"), begun); });
+
+    QCOMPARE(f.Page().Outcome, CallOutcome::Accepted);
+
+    QCOMPARE(during, begun);
+    QCOMPARE(f.dir.Read("LOG.DAT"), LogRecordBytes("Anna Muster", "22.12.2026", "10:00:08",
+                                                   "Funkruf wurde angenommen", "123") +
+                                        other);
+}
+
+// Stop (the program is asked to end): nothing waits for a pause or a limit. In a pause the
+// modem listens for commands and hears ATH0 (its OK awaited for a second at most); in a reply
+// wait the port is closed at once. Logged as cancelled either way.
+void CallSequenceTest::stopEndsTheCallAtOnce_data() {
+    QTest::addColumn<qint64>("stopAtMs");
+    QTest::addColumn<bool>("hangUpAnswered");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("logTime");
+
+    // Pulse dialling: the dial's OK at 1100, PauseRuf until 4100.
+    const QStringList dialled{"0 ATZ\r", "1050 ATDP016811234567;\r"};
+    QTest::newRow("in the prompt pause")
+        << qint64(2000) << true << dialled + QStringList{"2000 ATH0\r", "2050 close"} << "10:00:02";
+    QTest::newRow("in the prompt pause, ATH0 unanswered")
+        << qint64(2000) << false << dialled + QStringList{"2000 ATH0\r", "3000 close"}
+        << "10:00:03";
+    QTest::newRow("in the pause after the reset")
+        << qint64(500) << true << QStringList{"0 ATZ\r", "500 ATH0\r", "550 close"} << "10:00:00";
+    QTest::newRow("in the dial's reply wait")
+        << qint64(1070) << true << QStringList{"0 ATZ\r", "1050 ATDP016811234567;\r", "1070 close"}
+        << "10:00:01";
+}
+
+void CallSequenceTest::stopEndsTheCallAtOnce() {
+    QFETCH(qint64, stopAtMs);
+    QFETCH(bool, hangUpAnswered);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, logTime);
+    Fixture f;
+    f.port.OnCommand("ATDP", {{50, "ATDP016811234567;\r"}, {50, "\r\nOK\r\n"}});
+    if (!hangUpAnswered) {
+        f.port.OnCommand("ATH0", {});
+    }
+    f.time.pump.After(stopAtMs, [&] { f.call.Stop(); });
+
+    const CallResult result = f.Page();
+
+    QCOMPARE(f.Writes(), writes);
+    QVERIFY(result.Attempted);
+    QCOMPARE(result.Outcome, CallOutcome::Cancelled);
+    QCOMPARE(f.dir.Read("LOG.DAT"), LogRecordBytes("Anna Muster", "22.12.2026", logTime.toLatin1(),
+                                                   "Ruf wurde abgebrochen!", "123"));
+    QVERIFY(f.Trace().endsWith("  Ergebnis: Ruf wurde abgebrochen!\n"));
 }
 
 void CallSequenceTest::tracePage() {
