@@ -9,11 +9,11 @@
 #include <ctime>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
 
     // Touch tones: "#" of the log-in, then the message digits and "#".
     const int tones = 1 + int(Message.size()) + 1;
-    const double pauses = state.Pauses.P1 + (Initstring.contains("DT") ? state.Pauses.P7 : 0.0) +
-                          PauseRufSeconds + 2 * state.Pauses.P2;
+    const double pauses = state.Pauses.AfterReset +
+                          (Initstring.contains("DT") ? state.Pauses.AfterToneDialling : 0.0) +
+                          PauseRufSeconds + 2 * state.Pauses.AfterLogIn;
     const double expected = pauses + (DialDelayMs + tones * ToneDelayMs) / 1000.0;
 
     FrmSenden window(state, main.Page());

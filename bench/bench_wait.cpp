@@ -3,6 +3,7 @@
 //   reply_latency_ms_median  from the simulator's last reply byte to the wait's return
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +47,26 @@ std::unique_ptr<QtSerialPort> OpenPort(ModemSim& sim, TempProgramDir& dir, Progr
     return port;
 }
 
+// One wait, WaitForResponse, on the program's event loop; the time it returned is noted in
+// `returnedUs` (its Ended, as the call would see it).
+CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString& command,
+                            const QString& expected, int limitSeconds,
+                            qint64* returnedUs = nullptr) {
+    ReplyWait wait(*state.clock);
+    QEventLoop loop;
+    CallOutcome outcome = CallOutcome::NoResponse;
+    QObject::connect(&wait, &ReplyWait::Ended, &loop, [&](CallOutcome o) {
+        if (returnedUs != nullptr) {
+            *returnedUs = MonotonicMicros();
+        }
+        outcome = o;
+        loop.quit();
+    });
+    wait.Start(port, command, expected, limitSeconds);
+    loop.exec();
+    return outcome;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,11 +105,12 @@ int main(int argc, char** argv) {
         }
         QList<qint64> returned;
         for (int i = 0; i < exchanges; ++i) {
-            if (WaitForResponse(state, *port, "ATZ\r", "OK", 5) != CallOutcome::Ok) {
+            qint64 at = 0;
+            if (WaitForResponse(state, *port, "ATZ\r", "OK", 5, &at) != CallOutcome::Ok) {
                 std::fprintf(stderr, "bench_wait: exchange %d failed\n", i);
                 return 1;
             }
-            returned << MonotonicMicros();
+            returned << at;
         }
         sim.WaitForEvent("result", exchanges, 5000);
         QList<qint64> sent;

@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -137,6 +138,12 @@ void MakeToolWindow(QWidget* window) {
     window->setFont(ProgramFont());
     window->installEventFilter(new ToolWindowFilter(window));
     ApplyGrey(window);
+}
+
+void ShowModalDialog(QDialog* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void ApplyGrey(QWidget* widget) {

@@ -7,6 +7,7 @@
 #include "common/helpcontext.h"
 #include "common/panel3d.h"
 
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -32,6 +33,11 @@ QStyle* NewProgramStyle();
 // Makes a window without title bar (no system menu, no minimise or maximise box), with a fixed
 // single border, the program's font and light grey.
 void MakeToolWindow(QWidget* window);
+
+// Shows `dialog` application modal, as exec() would, but without an event loop of its own: what
+// it starts (a call, a modem test) runs on the program's one loop. It deletes itself when it
+// closes; its finished signal tells the opener.
+void ShowModalDialog(QDialog* dialog);
 
 // Tab moves through `order` one after the other; a missing (null) element leaves a gap.
 void SetTabOrder(const QList<QWidget*>& order);

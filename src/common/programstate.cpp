@@ -1,6 +1,7 @@
 #include "common/programstate.h"
 
 #include "platform/paths.h"
+#include "storage/log.h"
 #include "storage/recipients.h"
 
 namespace rufblitz {
@@ -9,8 +10,7 @@ QString ProductAndVersion() {
     return VersionString.section(QLatin1Char('_'), 0, 0);
 }
 
-ProgramState::ProgramState()
-    : clock(std::make_unique<SystemClock>()), pump(std::make_unique<QtEventPump>()) {
+ProgramState::ProgramState() : clock(std::make_unique<SystemClock>()) {
     NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
         return std::make_unique<QtSerialPort>(IniPath());
     };

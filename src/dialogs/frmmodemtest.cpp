@@ -1,6 +1,8 @@
 #include "dialogs/frmmodemtest.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,11 +81,13 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     connect(helpButton_, &QPushButton::clicked, this, &FrmModemtest::ShowHelp);
     SetTabOrder({closeButton_, helpButton_, dialogueBox_});
 
+    setWindowModality(Qt::ApplicationModal);
     port_ = state_.MakeSerialPort();
-    test_ = std::make_unique<ModemTest>(state_, *port_);
+    test_ = std::make_unique<ModemTest>(*state_.clock, *port_);
     connect(test_.get(), &ModemTest::DialogueChanged, dialogueBox_, &QPlainTextEdit::setPlainText);
+    connect(test_.get(), &ModemTest::Finished, this, &FrmModemtest::TestEnded);
 
-    // The test starts from the window's own event loop, as soon as it is shown and idle.
+    // The test starts from the event loop, as soon as the window is shown and idle.
     startTimer_ = new QTimer(this);
     startTimer_->setSingleShot(true);
     startTimer_->setInterval(1);
@@ -121,15 +125,23 @@ void FrmModemtest::ShowDiagnosis(const QString& text) {
 }
 
 void FrmModemtest::StartTest() {
+    // Closed before its start: no test.
+    if (!isVisible()) {
+        return;
+    }
     running_ = true;
     closeButton_->setText(CancelCaption);
     ShowDiagnosis(QStringLiteral("Das Modem wird getestet..."));
-    result_ = test_->Run(line_, device_);
+    test_->Start(line_, device_);
+}
+
+void FrmModemtest::TestEnded(const ModemTestResult& result) {
+    result_ = result;
     running_ = false;
     closeButton_->setText(CloseCaption);
     ShowDiagnosis(result_.Diagnosis);
     if (closeWhenDone_) {
-        QDialog::done(QDialog::Rejected);
+        done(QDialog::Rejected);
     }
 }
 
@@ -141,15 +153,26 @@ void FrmModemtest::CloseOrCancel() {
     accept();
 }
 
-void FrmModemtest::done(int result) {
-    // The test runs inside this window's event handling; the window must outlive it.
-    if (running_) {
-        closeWhenDone_ = true;
-        test_->Cancel();
+void FrmModemtest::StopAndClose() {
+    closeWhenDone_ = true;
+    test_->Cancel();
+}
+
+void FrmModemtest::keyPressEvent(QKeyEvent* event) {
+    if (running_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        StopAndClose();
         return;
     }
-    startTimer_->stop();
-    QDialog::done(result);
+    QDialog::keyPressEvent(event);
+}
+
+void FrmModemtest::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        StopAndClose();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void FrmModemtest::ShowHelp() {

@@ -16,10 +16,11 @@ namespace rufblitz {
 struct ProgramState;
 class SerialPort;
 
-// The window frmModemtest, shown modally by the settings dialog: it tries the modem with the
-// line settings `line` as soon as it is on the screen, shows the modem's replies (read-only,
-// to copy) and then what they mean. While the test runs, every way of closing the window
-// stops the test first.
+// The window frmModemtest, shown application modal by the settings dialog (with show(): the
+// test runs on the program's event loop): it tries the modem with the line settings `line` as
+// soon as it is on the screen, shows the modem's replies (read-only, to copy) and then what they
+// mean. While the test runs, Esc and a close request stop it and close the window once it has
+// stopped; its button only stops it.
 class FrmModemtest : public QDialog {
     Q_OBJECT
   public:
@@ -30,15 +31,17 @@ class FrmModemtest : public QDialog {
     bool IsRunning() const { return running_; }
     const ModemTestResult& Result() const { return result_; }
 
-    void done(int result) override;
-
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     // Puts `text` under the dialogue, which then takes the room the text leaves.
     void ShowDiagnosis(const QString& text);
     void StartTest();
+    void TestEnded(const ModemTestResult& result);
+    void StopAndClose();
     void CloseOrCancel();
     void ShowHelp();
 

@@ -408,8 +408,7 @@ void FrmOption::TestModem() {
     const QString device = line.Port.isEmpty()
                                ? QString()
                                : QtSerialPort::DevicePath(state_.IniPath(), line.Port.toInt());
-    FrmModemtest test(state_, line, device, this);
-    test.exec();
+    ShowModalDialog(new FrmModemtest(state_, line, device, this));
 }
 
 }  // namespace rufblitz

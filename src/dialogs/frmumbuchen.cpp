@@ -17,7 +17,7 @@
 #include "common/programstate.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
-#include "transmission/frmsenden.h"
+#include "dialogs/frmsenden.h"
 
 namespace rufblitz {
 
@@ -148,15 +148,17 @@ void FrmUmbuchen::ReRegister() {
     if (!InputsAreValid()) {
         return;
     }
-    state_.ReRegistrationMode = true;
-    {
-        // The dialog stays open beneath the call, as its boxes still show what is sent.
-        FrmSenden call(state_,
-                       ReRegistrationRequest{ownNumberBox_->text(), passwordBox_->text(),
-                                             postalCodeBox_->text()},
-                       this);
-        call.exec();
-    }
+    // The dialog stays open beneath the call, as its boxes still show what is sent.
+    auto* call = new FrmSenden(
+        state_,
+        ReRegistrationRequest{ownNumberBox_->text(), passwordBox_->text(), postalCodeBox_->text()},
+        this);
+    call->setAttribute(Qt::WA_DeleteOnClose);
+    connect(call, &QDialog::finished, this, &FrmUmbuchen::ReRegistrationEnded);
+    call->show();
+}
+
+void FrmUmbuchen::ReRegistrationEnded() {
     accept();
 
     // The main window's focus moves two elements on, as two presses of Tab would. Only once
@@ -171,7 +173,6 @@ void FrmUmbuchen::done(int result) {
     if (state_.Main != nullptr) {
         state_.Main->SetStatusText(state_.OutcomeText());
     }
-    state_.ReRegistrationMode = false;
     QDialog::done(result);
 }
 

@@ -9,17 +9,16 @@ namespace rufblitz {
 
 struct ProgramState;
 
-// The re-registration dialog frmUmbuchen, shown modally by the main window. It starts the
-// re-registration call with its three boxes in the transmission window and closes itself when
-// the call is over.
+// The re-registration dialog frmUmbuchen, shown modally by the main window (ShowModalDialog). It
+// starts the re-registration call with its three boxes in the transmission window and closes itself
+// when the call is over.
 class FrmUmbuchen : public QDialog {
     Q_OBJECT
   public:
     FrmUmbuchen(ProgramState& state, QWidget* parent = nullptr);
     ~FrmUmbuchen() override;
 
-    // Every way of closing ends here: the main window shows the last outcome, and the next
-    // transmission is a page again.
+    // Every way of closing ends here: the main window shows the last outcome.
     void done(int result) override;
 
   protected:
@@ -27,6 +26,8 @@ class FrmUmbuchen : public QDialog {
 
   private:
     void ReRegister();
+    // The call has ended: the dialog closes, the main window shows the outcome.
+    void ReRegistrationEnded();
     bool InputsAreValid();
 
     ProgramState& state_;

@@ -1,8 +1,7 @@
 #include "gateway/sequencepagecaller.h"
 
-#include <QTimer>
-
 #include "common/programstate.h"
+#include "platform/serialport.h"
 #include "transmission/callsequence.h"
 
 namespace rufblitz {
@@ -15,52 +14,43 @@ const QString ResetStatus = QStringLiteral("Modem wird initialisiert");
 }  // namespace
 
 SequencePageCaller::SequencePageCaller(ProgramState& state, int comPort, QObject* parent)
-    : PageCaller(parent), state_(state), comPort_(comPort) {}
+    : PageCaller(parent),
+      state_(state),
+      comPort_(comPort),
+      port_(state.MakeSerialPort()),
+      call_(std::make_unique<CallSequence>(*state.clock, *port_)) {
+    connect(call_.get(), &CallSequence::StatusChanged, this, [this](const QString& status) {
+        lastStatus_ = status;
+        emit StatusChanged(status);
+    });
+    connect(call_.get(), &CallSequence::Problem, this,
+            [this](const QString& message) { problem_ = message; });
+    connect(call_.get(), &CallSequence::Finished, this, &SequencePageCaller::Ended);
+}
 
 SequencePageCaller::~SequencePageCaller() = default;
 
 void SequencePageCaller::Start(const QueuedPage& page) {
-    cancelled_ = false;
-    // Run returns only when the call is over: it starts from the event loop, not from here.
-    QTimer::singleShot(0, this, [this, page] { Run(page); });
+    lastStatus_.clear();
+    problem_.clear();
+    // This modem's port for this call, the rest of the settings as they are.
+    CallSetup setup = CallSetupFor(state_);
+    setup.Settings.Port = QString::number(comPort_);
+    call_->Start(PageRequest{page.Number, page.Message, page.NumberAsName, page.RecipientName},
+                 setup);
 }
 
 void SequencePageCaller::Cancel() {
-    cancelled_ = true;
-    if (running_ != nullptr) {
-        running_->Cancel();
-    }
+    call_->Cancel();
 }
 
-void SequencePageCaller::Run(const QueuedPage& page) {
+void SequencePageCaller::Ended(const CallResult& ended) {
     PageCallResult result;
-    if (cancelled_) {
-        result.Outcome = CallOutcome::Cancelled;
-        emit Finished(result);
-        return;
-    }
-    // This modem's port for this call, the rest of the settings as they are.
-    const QString configuredPort = state_.Settings.Port;
-    state_.Settings.Port = QString::number(comPort_);
-    const std::unique_ptr<SerialPort> port = state_.MakeSerialPort();
-    CallSequence call(state_, *port);
-    QString lastStatus;
-    connect(&call, &CallSequence::StatusChanged, this, [this, &lastStatus](const QString& status) {
-        lastStatus = status;
-        emit StatusChanged(status);
-    });
-    connect(&call, &CallSequence::Problem, this,
-            [&result](const QString& message) { result.Problem = message; });
-    running_ = &call;
-    const CallResult ended =
-        call.Run(PageRequest{page.Number, page.Message, page.NumberAsName, page.RecipientName});
-    running_ = nullptr;
-    state_.Settings.Port = configuredPort;
-
+    result.Problem = problem_;
     result.Outcome = ended.Outcome;
     // Refused before the modem dialogue (the port), or no OK to the reset or the setup command.
     result.ModemFailed =
-        !ended.Attempted || (lastStatus == ResetStatus && ended.Outcome != CallOutcome::Accepted &&
+        !ended.Attempted || (lastStatus_ == ResetStatus && ended.Outcome != CallOutcome::Accepted &&
                              ended.Outcome != CallOutcome::Cancelled);
     emit Finished(result);
 }

@@ -1,20 +1,22 @@
 #pragma once
 
+#include <memory>
+
 #include "gateway/pagecaller.h"
 
 namespace rufblitz {
 
 struct ProgramState;
+struct CallResult;
 class CallSequence;
+class SerialPort;
 
 // A modem of the gateway through the program's call (CallSequence), on COM port `comPort` with
 // the rest of the line settings of [Modem]. Each call is logged and leaves its modem dialogue,
 // as any call does.
 //
-// The call today waits for the modem inside the event loop it runs itself (CallSequence::Run
-// returns when the call is over), with its data in the one ProgramState: only one such call
-// may run in a process at a time, so the gateway calls through one of these modems at a time
-// (QueueRunner's maxCalls 1), and the others take over only when one fails.
+// Each has its port and its call object of its own, and the call runs on the event loop: several
+// modems can call at once.
 class SequencePageCaller final : public PageCaller {
     Q_OBJECT
   public:
@@ -25,12 +27,14 @@ class SequencePageCaller final : public PageCaller {
     void Cancel() override;
 
   private:
-    void Run(const QueuedPage& page);
+    void Ended(const CallResult& ended);
 
     ProgramState& state_;
     int comPort_;
-    CallSequence* running_ = nullptr;
-    bool cancelled_ = false;
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<CallSequence> call_;
+    QString lastStatus_;
+    QString problem_;
 };
 
 }  // namespace rufblitz

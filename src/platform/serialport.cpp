@@ -239,6 +239,10 @@ OpenResult QtSerialPort::Open() {
     port_->setReadBufferSize(ReadBufferBytes);
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
                      [this](QSerialPort::SerialPortError error) { OnError(error); });
+    // Queued: whoever hears of the bytes may close the port, which must not happen inside one of
+    // QSerialPort's own signals.
+    QObject::connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::ReadyRead,
+                     Qt::QueuedConnection);
     Apply();
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
@@ -426,7 +430,11 @@ void QtSerialPort::OnError(int error) {
         // Unplugged, or the other end of a pty closed. Closing stops the notifier; the object
         // itself goes at Close or Open, as we may be inside one of its own signals here.
         port_->close();
+        QMetaObject::invokeMethod(this, &SerialPort::Vanished, Qt::QueuedConnection);
     }
 }
 
 }  // namespace rufblitz
+
+// In this object rather than in one with every class's: what links a part gets only that part.
+#include "moc_serialport.cpp"

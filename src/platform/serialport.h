@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -39,11 +40,14 @@ enum class OpenFailure {
     Other,         // anything else
 };
 
-// What the transmission window needs of a serial-port control. Reads and writes never throw and
-// never report: a failing operation on a closed or broken port just does nothing.
-class SerialPort {
+// What the call needs of a serial port. Reads and writes never throw and never report: a failing
+// operation on a closed or broken port just does nothing. What comes in is announced by
+// ReadyRead, from the event loop, never from inside a call of ours.
+class SerialPort : public QObject {
+    Q_OBJECT
   public:
-    virtual ~SerialPort() = default;
+    explicit SerialPort(QObject* parent = nullptr) : QObject(parent) {}
+    ~SerialPort() override = default;
 
     // COM port number 1-4; false when rejected.
     virtual bool SetCommPort(int number) = 0;
@@ -69,6 +73,13 @@ class SerialPort {
     virtual void Write(const QString& text) = 0;
     // Everything received since the last read, removed from the port (Windows-1252 decoded).
     virtual QString ReadAll() = 0;
+
+  signals:
+    // Bytes came: ReadAll has them.
+    void ReadyRead();
+    // The device went away (unplugged, the other end of a pseudo-terminal closed); the port is
+    // closed.
+    void Vanished();
 };
 
 // The real port: QSerialPort on the device that key COMn of section [Ports] in the settings file

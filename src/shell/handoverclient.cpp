@@ -87,11 +87,7 @@ std::optional<int> PageThroughGateway(const QString& arguments, const ProgramOpt
             }
         }
     }
-    // The outcome line of a single page is the state's last outcome, as after a call of its own.
-    if (!calls->Group && outcomes.front().What == PlannedOutcome::Kind::Called) {
-        state.LastOutcome = outcomes.front().Outcome;
-    }
-    return FinishCommandLine(state, *calls, outcomes);
+    return FinishCommandLine(*calls, outcomes);
 }
 
 }  // namespace rufblitz

@@ -30,6 +30,7 @@
 #include "dialogs/frmlogdat.h"
 #include "dialogs/frmoption.h"
 #include "dialogs/frmrufgruppen.h"
+#include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
 #include "platform/launcherstore.h"
 #include "platform/text.h"
@@ -38,7 +39,6 @@
 #include "storage/groups.h"
 #include "storage/recipients.h"
 #include "transmission/callplan.h"
-#include "transmission/frmsenden.h"
 
 namespace rufblitz {
 
@@ -229,7 +229,6 @@ void Hauptform::Load() {
     CentreWindow(this);
     show();
     repaint();
-    state_.LogNumberAsName = false;
     // The hourglass asks the user to wait while a long book is listed. A book that lists within
     // a frame would show it to nobody, and loading the pointer theme would cost more than the
     // listing itself.
@@ -334,13 +333,16 @@ void Hauptform::Send() {
         return;
     }
     QPointer<QWidget> hadFocus = QApplication::focusWidget();
-    {
-        FrmSenden sending(
-            state_,
-            PageRequest{number.Dialled, messageBox_->text(), false, recipientList_->currentText()},
-            this);
-        sending.exec();
-    }
+    auto* sending = new FrmSenden(
+        state_,
+        PageRequest{number.Dialled, messageBox_->text(), false, recipientList_->currentText()},
+        this);
+    sending->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sending, &QDialog::finished, this, [this, hadFocus] { SendEnded(hadFocus); });
+    sending->show();
+}
+
+void Hauptform::SendEnded(const QPointer<QWidget>& hadFocus) {
     if (!isVisible()) {
         return;
     }
@@ -368,12 +370,14 @@ void Hauptform::SendToGroup(const QString& groupName) {
         ShowMessage(state_, this, EmptyGroupText(groupName), MsgIcon::Stop);
         return;
     }
-    QList<PlannedOutcome> outcomes;
-    {
-        FrmSenden sending(state_, calls, this);
-        sending.exec();
-        outcomes = sending.Outcomes();
-    }
+    auto* sending = new FrmSenden(state_, calls, this);
+    sending->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sending, &QDialog::finished, this,
+            [this, sending, groupName] { GroupSendEnded(groupName, sending->Outcomes()); });
+    sending->show();
+}
+
+void Hauptform::GroupSendEnded(const QString& groupName, const QList<PlannedOutcome>& outcomes) {
     if (!isVisible()) {
         return;
     }
@@ -467,13 +471,13 @@ void Hauptform::OpenLogViewer() {
 }
 
 void Hauptform::OpenSettings() {
-    FrmOption dialog(state_, this);
-    dialog.exec();
+    // Shown, not run in a loop of its own: its modem test runs on the program's event loop.
+    ShowModalDialog(new FrmOption(state_, this));
 }
 
 void Hauptform::OpenReRegistration() {
-    FrmUmbuchen dialog(state_, this);
-    dialog.exec();
+    // Shown, not run in a loop of its own: the call it starts runs on the program's event loop.
+    ShowModalDialog(new FrmUmbuchen(state_, this));
 }
 
 void Hauptform::OpenAbout() {

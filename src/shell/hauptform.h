@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,7 @@ class QPushButton;
 namespace rufblitz {
 
 struct ProgramState;
+struct PlannedOutcome;
 class Announcer;
 class FrmLogDat;
 
@@ -76,8 +78,11 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void BuildMenus();
     void Run(MenuCommand command);
     bool ConfirmExit();
+    // After a page: the focus back where it was, the outcome in the status line.
+    void SendEnded(const QPointer<QWidget>& hadFocus);
     // Pages every member of the group with the typed message, then tells how each call ended.
     void SendToGroup(const QString& groupName);
+    void GroupSendEnded(const QString& groupName, const QList<PlannedOutcome>& outcomes);
     StatusLineRule::Element StatusElement(const QWidget* element) const;
     // Shows `text` in the status line, and with `announce` tells a screen reader.
     void ShowStatus(const QString& text, bool announce);

@@ -58,14 +58,20 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
         return 2;
     }
     const std::unique_ptr<SerialPort> port = state.MakeSerialPort();
-    CallPlan plan(state, *port);
+    CallPlan plan(*state.clock, *port);
     QObject::connect(&stopSignals, &StopSignals::Received, &plan, &CallPlan::Stop);
     QObject::connect(&plan, &CallPlan::Problem, TellOnConsole);
     if (options.Verbose) {
         QObject::connect(&plan, &CallPlan::StatusChanged, TellOnConsole);
     }
-    const QList<PlannedOutcome> outcomes = plan.Run(calls->Calls);
-    return FinishCommandLine(state, *calls, outcomes);
+    QList<PlannedOutcome> outcomes;
+    QObject::connect(&plan, &CallPlan::Finished, &app, [&outcomes](const auto& ended) {
+        outcomes = ended;
+        QCoreApplication::quit();
+    });
+    plan.Start(calls->Calls, CallSetupFor(state));
+    QCoreApplication::exec();
+    return FinishCommandLine(*calls, outcomes);
 }
 
 // A module beside the executable (a build tree, a folder of its own), else where an
@@ -193,15 +199,14 @@ std::optional<CommandLineCalls> CallsForCommandLine(
     return calls;
 }
 
-int FinishCommandLine(const ProgramState& state, const CommandLineCalls& calls,
-                      const QList<PlannedOutcome>& outcomes) {
+int FinishCommandLine(const CommandLineCalls& calls, const QList<PlannedOutcome>& outcomes) {
     if (calls.Group) {
         // One line a member, so that a script sees who was paged and who was not.
         for (const PlannedOutcome& outcome : outcomes) {
             PrintOutcomeLine(outcome.Line());
         }
     } else if (!outcomes.isEmpty() && outcomes.front().What == PlannedOutcome::Kind::Called) {
-        PrintOutcomeLine(state.OutcomeText());
+        PrintOutcomeLine(outcomes.front().Text());
     }
     return ExitStatusFor(outcomes);
 }

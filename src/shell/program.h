@@ -65,7 +65,6 @@ std::optional<CommandLineCalls> CallsForCommandLine(
 // was made), or one line "<name>: <outcome>" for each member of a group; then the exit status,
 // 0 when every page was accepted, 1 when a call was made and anyone was not paged, 2 when nothing
 // was sent.
-int FinishCommandLine(const ProgramState& state, const CommandLineCalls& calls,
-                      const QList<PlannedOutcome>& outcomes);
+int FinishCommandLine(const CommandLineCalls& calls, const QList<PlannedOutcome>& outcomes);
 
 }  // namespace rufblitz

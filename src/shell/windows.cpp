@@ -13,12 +13,12 @@
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "dialogs/helpviewer.h"
 #include "platform/singleinstance.h"
 #include "platform/stopsignals.h"
 #include "shell/hauptform.h"
 #include "shell/program.h"
-#include "transmission/frmsenden.h"
 
 namespace rufblitz {
 
@@ -134,10 +134,13 @@ int RunWithWindows(int argc, char** argv) {
             if (options.Verbose) {
                 QObject::connect(&sending, &FrmSenden::StatusChanged, TellOnConsole);
             }
-            sending.exec();
+            QObject::connect(&sending, &QDialog::finished, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            sending.show();
+            QApplication::exec();
             outcomes = sending.Outcomes();
         }
-        return FinishCommandLine(state, *calls, outcomes);
+        return FinishCommandLine(*calls, outcomes);
     }
 
     InstallHelpKey(state);

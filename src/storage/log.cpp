@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/atomicfile.h"
+#include "platform/paths.h"
 #include "storage/recordfile.h"
 
 namespace rufblitz {
@@ -24,6 +25,10 @@ bool WriteLogFile(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QString LogFilePath(const QString& programDirectory) {
+    return FindFileIgnoringCase(programDirectory, LogFileName);
+}
 
 QByteArray EncodeLogRecord(const LogRecord& record) {
     return EncodeRecord({{record.Name, NameWidth},

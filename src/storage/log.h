@@ -10,6 +10,9 @@ inline const QString LogFileName = QStringLiteral("LOG.DAT");
 inline constexpr int LogRecordLength = 95;
 inline constexpr int LogCapacity = 30;
 
+// The log in `programDirectory`, found whatever the case of its name; a new one gets this name.
+QString LogFilePath(const QString& programDirectory);
+
 // One 95-byte record: Name 20, Date 10, Time 8, Result 40, Message 15, CR LF. Fields hold the
 // texts as given or as stored (padding included); encoding pads and cuts them to width.
 struct LogRecord {

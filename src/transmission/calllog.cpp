@@ -1,38 +1,26 @@
 #include "transmission/calllog.h"
 
-#include "common/programstate.h"
+#include "platform/clock.h"
 #include "storage/log.h"
 
 namespace rufblitz {
 
-namespace {
-
-const QString& LogName(const ProgramState& state, const QString& recipientName) {
-    return state.LogNumberAsName ? state.CallNumber : recipientName;
-}
-
-}  // namespace
-
-bool BeginLogRecord(ProgramState& state, const QString& recipientName, QByteArray* written) {
-    LogRecord record = state.CurrentLogRecord;
-    record.Result = InterruptedText;
-    written->clear();
-    if (!AppendLogRecord(state.LogPath(), record, LogName(state, recipientName),
-                         state.clock->Now())) {
-        return false;
+QByteArray BeginLogRecord(const QString& logPath, const LogRecord& record, const QString& name,
+                          const Clock& clock) {
+    LogRecord begun = record;
+    begun.Result = InterruptedText;
+    if (!AppendLogRecord(logPath, begun, name, clock.Now())) {
+        return {};
     }
-    *written = EncodeLogRecord(record);
-    return true;
+    return EncodeLogRecord(begun);
 }
 
-bool FinishLogRecord(ProgramState& state, const QString& recipientName, const QByteArray& begun) {
-    ++state.CallsAttempted;
-    const QString& name = LogName(state, recipientName);
+bool FinishLogRecord(const QString& logPath, LogRecord& record, const QString& name,
+                     const Clock& clock, const QByteArray& begun) {
     if (begun.isEmpty()) {
-        return AppendLogRecord(state.LogPath(), state.CurrentLogRecord, name, state.clock->Now());
+        return AppendLogRecord(logPath, record, name, clock.Now());
     }
-    return ReplaceLogRecord(state.LogPath(), begun, state.CurrentLogRecord, name,
-                            state.clock->Now());
+    return ReplaceLogRecord(logPath, begun, record, name, clock.Now());
 }
 
 }  // namespace rufblitz

@@ -5,23 +5,24 @@
 
 namespace rufblitz {
 
-struct ProgramState;
+class Clock;
+struct LogRecord;
 
 // What the log says of a call that was cut off before its end (the process was killed): its
 // record is written with this result when the modem dialogue begins and replaced by the outcome
 // when the call ends.
 inline const QString InterruptedText = QStringLiteral("Ruf wurde unterbrochen!");
 
-// Writes the running call's record with InterruptedText as its result (Message is the caller's)
-// and hands back its bytes in `written`, for FinishLogRecord to find it again; false (and
-// nothing in `written`) when the log could not be written.
-bool BeginLogRecord(ProgramState& state, const QString& recipientName, QByteArray* written);
+// Writes a call's record, `record` (its Message) with InterruptedText as the result, named
+// `name`, into the log at `logPath`; its bytes, for FinishLogRecord to find it again, or nothing
+// when the log could not be written.
+QByteArray BeginLogRecord(const QString& logPath, const LogRecord& record, const QString& name,
+                          const Clock& clock);
 
-// Completes state.CurrentLogRecord (Message and Result are the caller's) and puts it in the
-// log: over the record BeginLogRecord wrote (`begun`), or appended when there is none. The name
-// is state.CallNumber while state.LogNumberAsName is set, otherwise `recipientName`. Every call
-// counts as one attempt in state.CallsAttempted, whether the file could be written or not. With
-// BeginLogRecord the only place that writes a call to the log.
-bool FinishLogRecord(ProgramState& state, const QString& recipientName, const QByteArray& begun);
+// Completes `record` (Message and Result are the caller's) with `name` and the clock's date and
+// time and puts it in the log: over the record BeginLogRecord wrote (`begun`), or appended when
+// there is none. With BeginLogRecord the only place that writes a call to the log.
+bool FinishLogRecord(const QString& logPath, LogRecord& record, const QString& name,
+                     const Clock& clock, const QByteArray& begun);
 
 }  // namespace rufblitz

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "common/inputrules.h"
-#include "common/programstate.h"
 #include "common/recipientorder.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "storage/recipients.h"
 
@@ -66,23 +66,56 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
     return calls;
 }
 
-CallPlan::CallPlan(ProgramState& state, SerialPort& port, QObject* parent)
-    : QObject(parent), state_(state), sequence_(state, port) {
+CallPlan::CallPlan(Clock& clock, SerialPort& port, QObject* parent)
+    : QObject(parent),
+      sequence_(clock, port),
+      clock_(clock),
+      countdown_(clock.NewWakeUp([this] { CountDown(); })) {
     connect(&sequence_, &CallSequence::StatusChanged, this, &CallPlan::ShowStatus);
     connect(&sequence_, &CallSequence::ModemDialogueEnded, this, &CallPlan::ModemDialogueEnded);
     connect(&sequence_, &CallSequence::Problem, this, &CallPlan::Problem);
+    connect(&sequence_, &CallSequence::Finished, this, &CallPlan::AttemptEnded);
 }
 
 CallPlan::~CallPlan() = default;
 
+void CallPlan::Start(const QList<PlannedCall>& calls, const CallSetup& setup) {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    calls_ = calls;
+    setup_ = setup;
+    outcomes_.clear();
+    index_ = 0;
+    refused_ = false;
+    cancelled_ = false;
+    lastStatus_.clear();
+    attempts_ = std::clamp(setup_.Settings.Wahlversuche, 1, int(Settings::MaxDialAttempts));
+    NextCall();
+}
+
 void CallPlan::Cancel() {
+    if (!running_) {
+        return;
+    }
     cancelled_ = true;
     sequence_.Cancel();
+    if (countingDown_) {
+        // The countdown sees it at once, from the event loop.
+        countdown_->Start(0);
+    }
 }
 
 void CallPlan::Stop() {
+    if (!running_) {
+        return;
+    }
     cancelled_ = true;
     sequence_.Stop();
+    if (countingDown_) {
+        countdown_->Start(0);
+    }
 }
 
 void CallPlan::ShowStatus(const QString& status) {
@@ -104,80 +137,103 @@ QString CallStatusPrefix(const QList<PlannedCall>& calls, qsizetype index) {
         .arg(calls.size());
 }
 
-QList<PlannedOutcome> CallPlan::Run(const QList<PlannedCall>& calls) {
-    cancelled_ = false;
-    lastStatus_.clear();
-    bool refused = false;
-    QList<PlannedOutcome> outcomes;
-    for (qsizetype i = 0; i < calls.size(); ++i) {
-        const PlannedCall& call = calls[i];
-        prefix_ = CallStatusPrefix(calls, i);
-        PlannedOutcome outcome{call.Label};
+void CallPlan::NextCall() {
+    for (; index_ < calls_.size(); ++index_) {
+        const PlannedCall& call = calls_[index_];
+        prefix_ = CallStatusPrefix(calls_, index_);
+        current_ = PlannedOutcome{call.Label};
         if (cancelled_) {
-            outcome.What = PlannedOutcome::Kind::NotCalled;
+            current_.What = PlannedOutcome::Kind::NotCalled;
         } else if (!call.Request) {
-            outcome.What = PlannedOutcome::Kind::NotInBook;
-        } else if (refused) {
+            current_.What = PlannedOutcome::Kind::NotInBook;
+        } else if (refused_) {
             // What stopped one call before the modem (the port, its settings) stops the next.
-            outcome.What = PlannedOutcome::Kind::Refused;
+            current_.What = PlannedOutcome::Kind::Refused;
         } else {
-            outcome = RunOne(call);
-            refused = outcome.What == PlannedOutcome::Kind::Refused;
+            current_.What = PlannedOutcome::Kind::Refused;
+            attempt_ = 1;
+            StartAttempt();
+            return;
         }
-        outcomes.append(outcome);
+        outcomes_.append(current_);
     }
     prefix_.clear();
-    return outcomes;
-}
-
-PlannedOutcome CallPlan::RunOne(const PlannedCall& call) {
-    PlannedOutcome outcome{call.Label, PlannedOutcome::Kind::Refused};
-    const int attempts =
-        std::clamp(state_.Settings.Wahlversuche, 1, int(Settings::MaxDialAttempts));
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        emit AttemptStarted();
-        const CallResult result = sequence_.Run(*call.Request);
-        if (!result.Attempted) {
-            // Refused before the modem dialogue (port setting, port, control character): a
-            // second attempt would be refused alike.
-            return outcome;
-        }
-        outcome.What = PlannedOutcome::Kind::Called;
-        outcome.Outcome = result.Outcome;
-        outcome.Attempts = attempt;
-        if (result.Outcome == CallOutcome::Cancelled) {
-            cancelled_ = true;
-        }
-        if (cancelled_ || attempt == attempts || !WorthRedialling(result.Outcome) ||
-            !CountDown(state_.Settings.Wahlabstand)) {
-            return outcome;
+    running_ = false;
+    // The password goes no further than the plan.
+    for (PlannedCall& call : calls_) {
+        if (call.Request) {
+            if (auto* reRegistration = std::get_if<ReRegistrationRequest>(&*call.Request)) {
+                reRegistration->Password.fill(QLatin1Char(' '));
+            }
         }
     }
-    return outcome;
+    calls_.clear();
+    QMetaObject::invokeMethod(
+        this, [this, outcomes = outcomes_] { emit Finished(outcomes); }, Qt::QueuedConnection);
 }
 
-bool CallPlan::CountDown(int seconds) {
-    const qint64 lengthMs = qint64(std::max(seconds, 0)) * 1000;
-    const qint64 start = state_.clock->MonotonicMs();
-    qint64 shown = -1;
-    for (;;) {
-        if (cancelled_) {
-            return false;
-        }
-        const qint64 remainingMs = lengthMs - (state_.clock->MonotonicMs() - start);
-        if (remainingMs <= 0) {
-            return true;
-        }
-        // Whole seconds, rounded up: "in 60 s" right after the failure, "in 1 s" at the end.
-        const qint64 left = (remainingMs + 999) / 1000;
-        if (left != shown) {
-            shown = left;
-            ShowStatus(QStringLiteral("Wahlwiederholung in %1 s").arg(left));
-        }
-        // Wake at the next change of the countdown; the cancel button wakes the pump itself.
-        const qint64 untilNextMs = remainingMs - (left - 1) * 1000;
-        state_.pump->ProcessOnce(int(std::max<qint64>(1, untilNextMs)));
+void CallPlan::StartAttempt() {
+    emit AttemptStarted();
+    sequence_.Start(*calls_[index_].Request, setup_);
+}
+
+void CallPlan::AttemptEnded(const CallResult& result) {
+    if (!result.Attempted) {
+        // Refused before the modem dialogue (port setting, port, control character): a second
+        // attempt would be refused alike, and so would the next call.
+        refused_ = current_.What == PlannedOutcome::Kind::Refused;
+        CallDone();
+        return;
     }
+    current_.What = PlannedOutcome::Kind::Called;
+    current_.Outcome = result.Outcome;
+    current_.Attempts = attempt_;
+    if (result.Outcome == CallOutcome::Cancelled) {
+        cancelled_ = true;
+    }
+    if (cancelled_ || attempt_ == attempts_ || !WorthRedialling(result.Outcome)) {
+        CallDone();
+        return;
+    }
+    countdownMs_ = qint64(std::max(setup_.Settings.Wahlabstand, 0)) * 1000;
+    countdownStartMs_ = clock_.MonotonicMs();
+    shownSeconds_ = -1;
+    countingDown_ = true;
+    CountDown();
+}
+
+void CallPlan::CountDown() {
+    if (!countingDown_) {
+        return;
+    }
+    if (cancelled_) {
+        countingDown_ = false;
+        CallDone();
+        return;
+    }
+    const qint64 remainingMs = countdownMs_ - (clock_.MonotonicMs() - countdownStartMs_);
+    if (remainingMs <= 0) {
+        countingDown_ = false;
+        ++attempt_;
+        StartAttempt();
+        return;
+    }
+    // Whole seconds, rounded up: "in 60 s" right after the failure, "in 1 s" at the end.
+    const qint64 left = (remainingMs + 999) / 1000;
+    if (left != shownSeconds_) {
+        shownSeconds_ = left;
+        ShowStatus(QStringLiteral("Wahlwiederholung in %1 s").arg(left));
+    }
+    // Wakes at the next change of the countdown; a cancel wakes it at once.
+    if (countingDown_ && !cancelled_) {
+        countdown_->Start(remainingMs - (left - 1) * 1000);
+    }
+}
+
+void CallPlan::CallDone() {
+    outcomes_.append(current_);
+    ++index_;
+    NextCall();
 }
 
 int ExitStatusFor(const QList<PlannedOutcome>& outcomes) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "common/calloutcome.h"
@@ -11,8 +12,9 @@
 
 namespace rufblitz {
 
-struct ProgramState;
+class Clock;
 class SerialPort;
+class WakeUp;
 
 // One call of a plan: whom it goes to and what it sends. A member of a group that left the book
 // has no request; it is reported and not called.
@@ -57,20 +59,25 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
 QString EmptyGroupText(const QString& groupName);
 
 // Runs calls one after the other through one CallSequence, each with up to
-// state.Settings.Wahlversuche attempts when the line was busy or did not answer, with a
-// countdown of Wahlabstand seconds between attempts. Cancel and Stop end the call that runs, a
-// countdown, and every call still to come; a call refused before the modem dialogue (the port
-// cannot be had) stops the calls after it.
+// Settings::Wahlversuche attempts when the line was busy or did not answer, with a countdown of
+// Wahlabstand seconds between attempts. Start returns at once; Finished tells how each call
+// ended. Cancel and Stop end the call that runs, a countdown, and every call still to come; a
+// call refused before the modem dialogue (the port cannot be had) stops the calls after it.
 class CallPlan final : public QObject {
     Q_OBJECT
   public:
-    CallPlan(ProgramState& state, SerialPort& port, QObject* parent = nullptr);
+    CallPlan(Clock& clock, SerialPort& port, QObject* parent = nullptr);
     ~CallPlan() override;
 
-    QList<PlannedOutcome> Run(const QList<PlannedCall>& calls);
+    // Nothing happens while a plan runs. Finished follows from the event loop.
+    void Start(const QList<PlannedCall>& calls, const CallSetup& setup);
+    bool IsRunning() const { return running_; }
+    // The window's cancel (CallSequence::Cancel for the call that runs).
     void Cancel();
     // As Cancel, but the call that runs stops now (CallSequence::Stop), a pause too.
     void Stop();
+
+    const CallSequence& Sequence() const { return sequence_; }
 
   signals:
     // The status line: the step of the call that runs, with "Meier (1 von 3): " before it when
@@ -81,17 +88,37 @@ class CallPlan final : public QObject {
     void AttemptStarted();
     void ModemDialogueEnded();
     void Problem(const QString& message);
+    void Finished(const QList<rufblitz::PlannedOutcome>& outcomes);
 
   private:
-    PlannedOutcome RunOne(const PlannedCall& call);
-    // False when the user cancelled during the countdown.
-    bool CountDown(int seconds);
+    // Goes through the calls from the one at index_ on: those that need no attempt are decided
+    // at once, the next that does is started.
+    void NextCall();
+    void StartAttempt();
+    void AttemptEnded(const CallResult& result);
+    // The wait before the next attempt: a status a second, ended by the time or a cancel.
+    void CountDown();
+    void CallDone();
     void ShowStatus(const QString& status);
 
-    ProgramState& state_;
     CallSequence sequence_;
+    Clock& clock_;
+    std::unique_ptr<WakeUp> countdown_;
+    QList<PlannedCall> calls_;
+    CallSetup setup_;
+    QList<PlannedOutcome> outcomes_;
+    qsizetype index_ = 0;
+    PlannedOutcome current_;
+    int attempt_ = 0;
+    int attempts_ = 1;
+    qint64 countdownStartMs_ = 0;
+    qint64 countdownMs_ = 0;
+    qint64 shownSeconds_ = -1;
     QString prefix_;
     QString lastStatus_;
+    bool running_ = false;
+    bool countingDown_ = false;
+    bool refused_ = false;
     bool cancelled_ = false;
 };
 

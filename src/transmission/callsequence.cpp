@@ -1,13 +1,13 @@
 #include "transmission/callsequence.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "common/programstate.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/serialport.h"
 #include "platform/text.h"
 #include "transmission/calllog.h"
-#include "transmission/modemreplies.h"
 #include "transmission/portsetup.h"
 
 namespace rufblitz {
@@ -26,6 +26,8 @@ const QString ControlCharacterText =
 const QString ModeminitField = QStringLiteral("Die Modem-Initialisierung der Grundeinstellungen");
 const QString NotLoggedText =
     QStringLiteral("Der Ruf konnte nicht in die Logdatei eingetragen werden!");
+const QString ResetStatus = QStringLiteral("Modem wird initialisiert");
+const QString HangUpStatus = QStringLiteral("Verbindungsabbau");
 
 // Step limits in seconds.
 constexpr int ResetLimit = 5;
@@ -42,9 +44,33 @@ QString ToneDigits(const QString& digits) {
     return QStringLiteral("ATDT") + digits + QStringLiteral("#;") + CR;
 }
 
-// Tone dialling needs the network a little longer before it listens for touch tones.
-bool IsToneDialling(const QString& initstring) {
-    return initstring.contains(QLatin1String("DT"));
+// The steps both sequences begin with, up to the log-in by touch tone.
+QList<CallSequence::Step> DialAndLogIn(const Settings& s, const FixedPauses& pauses,
+                                       const QString& networkNumber, const QString& number,
+                                       int promptSeconds) {
+    QList<CallSequence::Step> steps;
+    steps.append({ResetStatus, QStringLiteral("ATZ") + CR, ResetLimit, {pauses.AfterReset}});
+    // After the reset, which would undo it: a modem that answers a dial only in another service
+    // class (AT+FCLASS=1) or with a line option set. No pause is needed before the dial.
+    if (const QString setup = TrimBlanks(s.Modeminit); !setup.isEmpty()) {
+        steps.append({ResetStatus, setup + CR, ResetLimit, {}});
+    }
+    steps.append({QStringLiteral("Verbindungsaufbau - Empfänger"),
+                  s.Initstring + networkNumber + number + QLatin1Char(';') + CR,
+                  DialLimit,
+                  {}});
+    // Tone dialling needs the network a little longer before it listens for touch tones.
+    QList<double> prompt;
+    if (s.Initstring.contains(QLatin1String("DT"))) {
+        prompt << pauses.AfterToneDialling;
+    }
+    prompt << double(promptSeconds);
+    steps.append({QStringLiteral("Eingabe abwarten"), QString(), 0, prompt});
+    steps.append({QStringLiteral("DTMF anmelden"),
+                  QStringLiteral("ATDT#;") + CR,
+                  LogInLimit,
+                  {pauses.AfterLogIn}});
+    return steps;
 }
 
 // The trace's second line: whom the call is for.
@@ -61,56 +87,137 @@ QString TraceSubject(const CallRequest& request) {
 
 }  // namespace
 
-CallSequence::CallSequence(ProgramState& state, SerialPort& port, QObject* parent)
-    : QObject(parent), state_(state), port_(port, trace_) {}
+CallSetup CallSetupFor(const ProgramState& state) {
+    return CallSetup{state.Settings, state.ProgramDirectory, state.Pauses};
+}
 
-CallSequence::~CallSequence() = default;
+QList<CallSequence::Step> CallSequence::PageSteps(const Settings& s, const FixedPauses& pauses,
+                                                  const QString& number, const QString& message) {
+    QList<Step> steps = DialAndLogIn(s, pauses, s.Rufnummer, number, s.PauseRuf);
+    steps.append(
+        {QStringLiteral("Message senden"), ToneDigits(message), PayloadLimit, {pauses.AfterLogIn}});
+    steps.append({HangUpStatus, QStringLiteral("ATH0") + CR, HangUpLimit, {}});
+    return steps;
+}
 
-CallResult CallSequence::Run(const CallRequest& request) {
-    state_.CancelRequested = false;
+QList<CallSequence::Step> CallSequence::ReRegistrationSteps(const Settings& s,
+                                                            const FixedPauses& pauses,
+                                                            const QString& ownNumber,
+                                                            const QString& password,
+                                                            const QString& postalCode) {
+    QList<Step> steps = DialAndLogIn(s, pauses, s.UmbNummer, ownNumber, s.PauseUmb);
+    steps.append({QStringLiteral("Legitimation senden"),
+                  ToneDigits(password),
+                  PayloadLimit,
+                  {pauses.AfterSecret},
+                  true});
+    steps.append(
+        {QStringLiteral("PLZ senden"), ToneDigits(postalCode), PayloadLimit, {pauses.AfterSecret}});
+    steps.append({HangUpStatus, QStringLiteral("ATH0") + CR, HangUpLimit, {}});
+    return steps;
+}
+
+CallSequence::CallSequence(Clock& clock, SerialPort& port, QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      port_(port, trace_),
+      wait_(clock),
+      pause_(clock.NewWakeUp([this] { PauseOver(); })) {
+    connect(&wait_, &ReplyWait::Ended, this, &CallSequence::StepAnswered);
+}
+
+CallSequence::~CallSequence() {
+    secret_.fill(QLatin1Char(' '));
+}
+
+void CallSequence::Start(const CallRequest& request, const CallSetup& setup) {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    setup_ = setup;
+    wait_.ClearCancel();
     attempted_ = false;
     notLogged_ = false;
     stopRequested_ = false;
     begunRecord_.clear();
-    trace_.Begin(CallTracePath(state_.ProgramDirectory), *state_.clock, TraceSubject(request));
+    steps_.clear();
+    phase_ = Phase::Idle;
+    trace_.Begin(CallTracePath(setup_.ProgramDirectory), clock_, TraceSubject(request));
+    if (!ConfigurePort()) {
+        return;
+    }
+    const Settings& s = setup_.Settings;
     if (const auto* page = std::get_if<PageRequest>(&request)) {
-        RunPage(*page);
+        logNumberAsName_ = page->NumberAsName;
+        logName_ = page->RecipientName;
+        callNumber_ = page->Number;
+        const QString message = TrimBlanks(page->Message);
+        record_.Message = message;
+        if (!CommandTextsAreClean(
+                {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+                 {ModeminitField, TrimBlanks(s.Modeminit)},
+                 {QStringLiteral("Die SCALL-Rufnummer der Grundeinstellungen"), s.Rufnummer},
+                 {QStringLiteral("Die Rufnummer"), callNumber_},
+                 {QStringLiteral("Die Nachricht"), message}}) ||
+            !OpenPort()) {
+            return;
+        }
+        steps_ = PageSteps(s, setup_.Pauses, callNumber_, message);
     } else {
-        RunReRegistration(std::get<ReRegistrationRequest>(request));
+        const auto& reRegistration = std::get<ReRegistrationRequest>(request);
+        logNumberAsName_ = true;
+        logName_.clear();
+        callNumber_ = TrimBlanks(reRegistration.OwnNumber);
+        secret_ = reRegistration.Password.left(4);
+        const QString postalCode = TrimBlanks(reRegistration.PostalCode);
+        record_.Message = QStringLiteral("Umb. in ") + postalCode;
+        if (!CommandTextsAreClean(
+                {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
+                 {ModeminitField, TrimBlanks(s.Modeminit)},
+                 {QStringLiteral("Die Umbuchungsrufnummer der Grundeinstellungen"), s.UmbNummer},
+                 {QStringLiteral("Die Empfängernummer"), callNumber_},
+                 {QStringLiteral("Das Paßwort"), secret_},
+                 {QStringLiteral("Die Postleitzahl"), postalCode}}) ||
+            !OpenPort()) {
+            return;
+        }
+        steps_ = ReRegistrationSteps(s, setup_.Pauses, callNumber_, secret_, postalCode);
     }
-    trace_.Finish();
-    // The rule for the log's name holds for this call's records only.
-    state_.LogNumberAsName = false;
-    if (notLogged_) {
-        // The port is closed by now; the call itself is over, only its record is missing.
-        emit Problem(NotLoggedText);
-    }
-    CallResult result;
-    result.Attempted = attempted_;
-    result.Outcome = attempted_ && state_.LastOutcome ? *state_.LastOutcome : CallOutcome::Ok;
-    return result;
+    BeginRecord();
+    RunStep(0);
 }
 
 void CallSequence::Cancel() {
-    state_.CancelRequested = true;
+    if (running_) {
+        wait_.Cancel();
+    }
 }
 
 void CallSequence::Stop() {
+    if (!running_) {
+        return;
+    }
     stopRequested_ = true;
-    state_.CancelRequested = true;
+    // In a reply wait: the wait ends now, as for a cancel.
+    wait_.Cancel();
+    if (phase_ == Phase::Pause) {
+        pause_->Start(0);
+    }
 }
 
 bool CallSequence::ConfigurePort() {
-    const std::optional<PortSetup> setup = rufblitz::ConfigurePort(port_, state_.Settings);
-    if (!setup) {
+    const std::optional<PortSetup> configured = rufblitz::ConfigurePort(port_, setup_.Settings);
+    if (!configured) {
         Refuse(SettingsRejectedText);
         return false;
     }
     // "COM2" means little on Linux: the trace names the device too.
+    const QString iniPath = FindFileIgnoringCase(setup_.ProgramDirectory, SettingsFileName);
     trace_.Note(
         QStringLiteral("Anschluß COM%1 (%2), %3")
-            .arg(setup->Number)
-            .arg(QtSerialPort::DevicePath(state_.IniPath(), setup->Number), setup->LineSettings));
+            .arg(configured->Number)
+            .arg(QtSerialPort::DevicePath(iniPath, configured->Number), configured->LineSettings));
     return true;
 }
 
@@ -147,6 +254,7 @@ void CallSequence::Refuse(const QString& message) {
     // Into the trace first: the message box waits for the user.
     trace_.Result(message);
     emit Problem(message);
+    EndCall();
 }
 
 void CallSequence::ShowStatus(const QString& status) {
@@ -154,22 +262,84 @@ void CallSequence::ShowStatus(const QString& status) {
     emit StatusChanged(status);
 }
 
-bool CallSequence::RunStep(const QString& status, const QString& command, int limitSeconds) {
+void CallSequence::RunStep(qsizetype index) {
+    step_ = index;
+    if (step_ >= steps_.size()) {
+        Succeed();
+        return;
+    }
     if (stopRequested_) {
         HangUpAfterStop();
-        SetOutcomeText(state_, CallOutcome::Cancelled);
-        FailCall();
-        return false;
+        return;
     }
-    ShowStatus(status);
-    const CallOutcome outcome = WaitForResponse(state_, port_, command, Expected, limitSeconds);
+    const Step& step = steps_[step_];
+    ShowStatus(step.Status);
+    pauseIndex_ = 0;
+    if (step.Command.isEmpty()) {
+        NextPause();
+        return;
+    }
+    if (step.Secret) {
+        trace_.MaskSecret(secret_);
+    }
+    phase_ = Phase::Reply;
+    wait_.Start(port_, step.Command, Expected, step.LimitSeconds);
+}
+
+void CallSequence::StepAnswered(CallOutcome outcome) {
     trace_.EndOfReplies();
-    SetOutcomeText(state_, outcome);
+    if (phase_ == Phase::HangUp) {
+        SetOutcomeText(outcome_, CallOutcome::Cancelled);
+        FailCall();
+        return;
+    }
+    Step& step = steps_[step_];
+    if (step.Secret) {
+        // The modem's echo of the password goes no further than this step, the password itself
+        // no further than this call.
+        trace_.ClearSecret();
+        wait_.ClearResponseBuffer();
+        step.Command.fill(QLatin1Char(' '));
+        secret_.fill(QLatin1Char(' '));
+    }
+    SetOutcomeText(outcome_, outcome);
     if (outcome != CallOutcome::Ok) {
         FailCall();
-        return false;
+        return;
     }
-    return true;
+    NextPause();
+}
+
+void CallSequence::NextPause() {
+    const QList<double>& pauses = steps_[step_].PausesAfter;
+    while (!stopRequested_ && pauseIndex_ < pauses.size()) {
+        // Elapsed time on the monotonic clock: midnight, a daylight-saving change or a step of
+        // the wall clock neither shortens a pause nor stretches it.
+        const qint64 lengthMs = std::llround(pauses[pauseIndex_++] * 1000.0);
+        if (lengthMs > 0) {
+            phase_ = Phase::Pause;
+            pause_->Start(lengthMs);
+            return;
+        }
+    }
+    RunStep(step_ + 1);
+}
+
+void CallSequence::PauseOver() {
+    if (phase_ == Phase::Pause) {
+        NextPause();
+    }
+}
+
+void CallSequence::HangUpAfterStop() {
+    if (!port_.IsOpen()) {
+        SetOutcomeText(outcome_, CallOutcome::Cancelled);
+        FailCall();
+        return;
+    }
+    ShowStatus(HangUpStatus);
+    phase_ = Phase::HangUp;
+    wait_.StartForMs(port_, QStringLiteral("ATH0") + CR, Expected, HangUpAfterStopMs);
 }
 
 void CallSequence::FailCall() {
@@ -177,187 +347,64 @@ void CallSequence::FailCall() {
         port_.Close();
     }
     emit ModemDialogueEnded();
-    state_.CurrentLogRecord.Result = state_.OutcomeText();
+    record_.Result = outcome_ ? OutcomeTextFor(*outcome_) : QString();
     AppendRecord();
-    trace_.Result(state_.OutcomeText());
-}
-
-void CallSequence::HangUpAfterStop() {
-    if (!port_.IsOpen()) {
-        return;
-    }
-    ShowStatus(QStringLiteral("Verbindungsabbau"));
-    port_.Write(QStringLiteral("ATH0") + CR);
-    const qint64 start = state_.clock->MonotonicMs();
-    QString replies;
-    for (;;) {
-        replies += port_.ReadAll();
-        if (replies.contains(Expected, Qt::CaseInsensitive) ||
-            replies.contains(QLatin1String("ERROR"), Qt::CaseInsensitive)) {
-            break;
-        }
-        const qint64 remainingMs = HangUpAfterStopMs - (state_.clock->MonotonicMs() - start);
-        if (remainingMs <= 0 || !port_.IsOpen()) {
-            break;
-        }
-        state_.pump->ProcessOnce(int(remainingMs));
-    }
-    trace_.EndOfReplies();
-}
-
-void CallSequence::BeginRecord() {
-    // From here on every end of the call is logged; a call cut off by a kill keeps this record.
-    // One that cannot be written is told of at the end, if the outcome cannot be written either.
-    BeginLogRecord(state_, logName_, &begunRecord_);
-}
-
-void CallSequence::AppendRecord() {
-    attempted_ = true;
-    // A log that cannot be written does not change the outcome; the user hears of it at the end.
-    if (!FinishLogRecord(state_, logName_, begunRecord_)) {
-        notLogged_ = true;
-    }
-}
-
-void CallSequence::Pause(double seconds) {
-    // Elapsed time on the monotonic clock: midnight, a daylight-saving change or a step of the
-    // wall clock neither shortens a pause nor stretches it.
-    const qint64 lengthMs = std::llround(seconds * 1000.0);
-    const qint64 start = state_.clock->MonotonicMs();
-    for (;;) {
-        const qint64 remainingMs = lengthMs - (state_.clock->MonotonicMs() - start);
-        if (remainingMs <= 0 || stopRequested_) {
-            return;
-        }
-        state_.pump->ProcessOnce(int(std::min<qint64>(remainingMs, MaxSleepMs)));
-    }
-}
-
-void CallSequence::WaitForPrompt(int configuredSeconds) {
-    ShowStatus(QStringLiteral("Eingabe abwarten"));
-    if (IsToneDialling(state_.Settings.Initstring)) {
-        Pause(state_.Pauses.P7);
-    }
-    Pause(configuredSeconds);
-}
-
-bool CallSequence::DialAndLogIn(const QString& networkNumber, const QString& number,
-                                int promptSeconds) {
-    if (!RunStep(QStringLiteral("Modem wird initialisiert"), QStringLiteral("ATZ") + CR,
-                 ResetLimit)) {
-        return false;
-    }
-    Pause(state_.Pauses.P1);
-    // After the reset, which would undo it: a modem that answers a dial only in another service
-    // class (AT+FCLASS=1) or with a line option set. No pause is needed before the dial.
-    const QString setup = TrimBlanks(state_.Settings.Modeminit);
-    if (!setup.isEmpty() &&
-        !RunStep(QStringLiteral("Modem wird initialisiert"), setup + CR, ResetLimit)) {
-        return false;
-    }
-    if (!RunStep(QStringLiteral("Verbindungsaufbau - Empfänger"),
-                 state_.Settings.Initstring + networkNumber + number + QLatin1Char(';') + CR,
-                 DialLimit)) {
-        return false;
-    }
-    WaitForPrompt(promptSeconds);
-    return RunStep(QStringLiteral("DTMF anmelden"), QStringLiteral("ATDT#;") + CR, LogInLimit);
-}
-
-void CallSequence::RunPage(const PageRequest& request) {
-    state_.LogNumberAsName = request.NumberAsName;
-    logName_ = request.RecipientName;
-    if (!ConfigurePort()) {
-        return;
-    }
-    state_.CallNumber = request.Number;
-    const QString message = TrimBlanks(request.Message);
-    state_.CurrentLogRecord.Message = message;
-    const Settings& s = state_.Settings;
-    if (!CommandTextsAreClean(
-            {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
-             {ModeminitField, TrimBlanks(s.Modeminit)},
-             {QStringLiteral("Die SCALL-Rufnummer der Grundeinstellungen"), s.Rufnummer},
-             {QStringLiteral("Die Rufnummer"), state_.CallNumber},
-             {QStringLiteral("Die Nachricht"), message}}) ||
-        !OpenPort()) {
-        return;
-    }
-    BeginRecord();
-
-    if (!DialAndLogIn(s.Rufnummer, state_.CallNumber, s.PauseRuf)) {
-        return;
-    }
-    Pause(state_.Pauses.P2);
-    if (!RunStep(QStringLiteral("Message senden"), ToneDigits(message), PayloadLimit)) {
-        return;
-    }
-    Pause(state_.Pauses.P2);
-    if (!RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit)) {
-        return;
-    }
-    Succeed();
-}
-
-void CallSequence::RunReRegistration(const ReRegistrationRequest& request) {
-    state_.LogNumberAsName = true;
-    logName_.clear();
-    if (!ConfigurePort()) {
-        return;
-    }
-    const QString ownNumber = TrimBlanks(request.OwnNumber);
-    QString password = request.Password.left(4);
-    const QString postalCode = TrimBlanks(request.PostalCode);
-    state_.CallNumber = ownNumber;
-    state_.CurrentLogRecord.Message = QStringLiteral("Umb. in ") + postalCode;
-    const Settings& s = state_.Settings;
-    if (!CommandTextsAreClean(
-            {{QStringLiteral("Der Initstring der Grundeinstellungen"), s.Initstring},
-             {ModeminitField, TrimBlanks(s.Modeminit)},
-             {QStringLiteral("Die Umbuchungsrufnummer der Grundeinstellungen"), s.UmbNummer},
-             {QStringLiteral("Die Empfängernummer"), ownNumber},
-             {QStringLiteral("Das Paßwort"), password},
-             {QStringLiteral("Die Postleitzahl"), postalCode}}) ||
-        !OpenPort()) {
-        return;
-    }
-    BeginRecord();
-
-    if (!DialAndLogIn(s.UmbNummer, ownNumber, s.PauseUmb)) {
-        return;
-    }
-    Pause(state_.Pauses.P2);
-    trace_.MaskSecret(password);
-    const bool sent =
-        RunStep(QStringLiteral("Legitimation senden"), ToneDigits(password), PayloadLimit);
-    // The modem's echo of the password goes no further than this step, the password itself no
-    // further than this call.
-    trace_.ClearSecret();
-    state_.ResponseBuffer.clear();
-    password.fill(QLatin1Char(' '));
-    if (!sent) {
-        return;
-    }
-    Pause(state_.Pauses.P3);
-    if (!RunStep(QStringLiteral("PLZ senden"), ToneDigits(postalCode), PayloadLimit)) {
-        return;
-    }
-    Pause(state_.Pauses.P3);
-    if (!RunStep(QStringLiteral("Verbindungsabbau"), QStringLiteral("ATH0") + CR, HangUpLimit)) {
-        return;
-    }
-    Succeed();
+    trace_.Result(record_.Result);
+    EndCall();
 }
 
 void CallSequence::Succeed() {
-    state_.LastOutcome = CallOutcome::Accepted;
-    state_.CurrentLogRecord.Result = state_.OutcomeText();
+    outcome_ = CallOutcome::Accepted;
+    record_.Result = OutcomeTextFor(*outcome_);
     AppendRecord();
     if (port_.IsOpen()) {
         port_.Close();
     }
     emit ModemDialogueEnded();
-    trace_.Result(state_.OutcomeText());
+    trace_.Result(record_.Result);
+    EndCall();
+}
+
+void CallSequence::BeginRecord() {
+    // From here on every end of the call is logged; a call cut off by a kill keeps this record.
+    // One that cannot be written is told of at the end, if the outcome cannot be written either.
+    const QString& name = logNumberAsName_ ? callNumber_ : logName_;
+    begunRecord_ = BeginLogRecord(LogFilePath(setup_.ProgramDirectory), record_, name, clock_);
+}
+
+void CallSequence::AppendRecord() {
+    attempted_ = true;
+    const QString& name = logNumberAsName_ ? callNumber_ : logName_;
+    // A log that cannot be written does not change the outcome; the user hears of it at the end.
+    if (!FinishLogRecord(LogFilePath(setup_.ProgramDirectory), record_, name, clock_,
+                         begunRecord_)) {
+        notLogged_ = true;
+    }
+}
+
+void CallSequence::EndCall() {
+    phase_ = Phase::Idle;
+    pause_->Stop();
+    trace_.Finish();
+    // The password goes no further than the call.
+    secret_.fill(QLatin1Char(' '));
+    secret_.clear();
+    for (Step& step : steps_) {
+        step.Command.fill(QLatin1Char(' '));
+    }
+    steps_.clear();
+    // The rule for the log's name holds for this call's records only.
+    logNumberAsName_ = false;
+    if (notLogged_) {
+        // The port is closed by now; the call itself is over, only its record is missing.
+        emit Problem(NotLoggedText);
+    }
+    CallResult result;
+    result.Attempted = attempted_;
+    result.Outcome = attempted_ && outcome_ ? *outcome_ : CallOutcome::Ok;
+    running_ = false;
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
 }
 
 }  // namespace rufblitz

@@ -90,7 +90,10 @@ class CallTrace {
 // read is told to `trace` as well.
 class TracedPort final : public SerialPort {
   public:
-    TracedPort(SerialPort& port, CallTrace& trace) : port_(port), trace_(trace) {}
+    TracedPort(SerialPort& port, CallTrace& trace) : port_(port), trace_(trace) {
+        connect(&port, &SerialPort::ReadyRead, this, &SerialPort::ReadyRead);
+        connect(&port, &SerialPort::Vanished, this, &SerialPort::Vanished);
+    }
 
     bool SetCommPort(int number) override { return port_.SetCommPort(number); }
     bool SetSettings(const QString& settings) override { return port_.SetSettings(settings); }

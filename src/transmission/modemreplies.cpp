@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/programstate.h"
+#include "platform/clock.h"
 #include "platform/serialport.h"
 
 namespace rufblitz {
@@ -25,59 +25,111 @@ constexpr std::array<FailureReply, 5> kFailures = {{
 
 }  // namespace
 
-void SetOutcomeText(ProgramState& state, CallOutcome outcome) {
+void SetOutcomeText(std::optional<CallOutcome>& last, CallOutcome outcome) {
     if (!OutcomeTextFor(outcome).isEmpty()) {
-        state.LastOutcome = outcome;
+        last = outcome;
     }
 }
 
-CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString& command,
-                            const QString& expected, int limitSeconds) {
-    // Port operations report nothing: a dead port simply never answers.
-    port.SetReadAll();
-    // The limit counts whole seconds as the wall clock shows them, so a wait that finds nothing
-    // ends within a second after its limit; the time that passes is read on the monotonic clock,
-    // so a daylight-saving change or a clock step neither cuts a wait short nor stretches it.
-    const qint64 startMs = state.clock->MonotonicMs() - state.clock->LocalTime().time().msec();
-    QString& buffer = state.ResponseBuffer;
-    buffer.clear();
-    port.Write(command);
+ReplyWait::ReplyWait(Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), wakeUp_(clock.NewWakeUp([this] { Look(); })) {}
 
-    // Text searched before this pass found nothing, so only the new part and the few characters
+ReplyWait::~ReplyWait() = default;
+
+void ReplyWait::Start(SerialPort& port, const QString& command, const QString& expected,
+                      int limitSeconds) {
+    // The limit counts whole seconds of the wall clock: from the start of the second the wait
+    // began in.
+    const qint64 secondStartMs = clock_.MonotonicMs() - clock_.LocalTime().time().msec();
+    Begin(port, command, expected, secondStartMs + qint64(limitSeconds + 1) * 1000, true);
+}
+
+void ReplyWait::StartForMs(SerialPort& port, const QString& command, const QString& expected,
+                           qint64 limitMs) {
+    Begin(port, command, expected, clock_.MonotonicMs() + limitMs, false);
+}
+
+void ReplyWait::Begin(SerialPort& port, const QString& command, const QString& expected,
+                      qint64 deadlineMs, bool cancellable) {
+    QObject::disconnect(readyRead_);
+    port_ = &port;
+    expected_ = expected;
+    deadlineMs_ = deadlineMs;
+    cancellable_ = cancellable;
+    running_ = true;
+    buffer_.clear();
+    searched_ = 0;
+    port.SetReadAll();
+    port.Write(command);
+    readyRead_ = connect(&port, &SerialPort::ReadyRead, this, &ReplyWait::Look);
+    // The first look at once, from the event loop: what was there before the command counts.
+    wakeUp_->Start(0);
+}
+
+void ReplyWait::Cancel() {
+    cancelRequested_ = true;
+    if (running_ && cancellable_) {
+        wakeUp_->Start(0);
+    }
+}
+
+void ReplyWait::ClearResponseBuffer() {
+    buffer_.clear();
+    searched_ = 0;
+}
+
+void ReplyWait::Look() {
+    if (!running_) {
+        return;
+    }
+    if (port_ != nullptr) {
+        buffer_ += port_->ReadAll();
+    }
+    // Text looked through before found nothing, so only the new part and the few characters
     // before it can complete a reply; that keeps a long or flooding reply cheap.
-    qsizetype searched = 0;
-    qsizetype longest = expected.size();
+    qsizetype longest = expected_.size();
     for (const FailureReply& f : kFailures) {
         longest = std::max<qsizetype>(longest, f.text.size());
     }
-    for (;;) {
-        buffer += port.ReadAll();
-        const qsizetype from = std::max<qsizetype>(0, searched - (longest - 1));
-        const QStringView fresh = QStringView(buffer).mid(from);
-        if (fresh.contains(expected, Qt::CaseInsensitive)) {
-            return CallOutcome::Ok;
-        }
-        for (const FailureReply& f : kFailures) {
-            if (fresh.contains(f.text, Qt::CaseInsensitive)) {
-                return f.outcome;
-            }
-        }
-        const qint64 nowMs = state.clock->MonotonicMs();
-        if ((nowMs - startMs) / 1000 > limitSeconds) {
-            return CallOutcome::NoResponse;
-        }
-        if (state.CancelRequested) {
-            port.Close();
-            return CallOutcome::Cancelled;
-        }
-        if (buffer.size() > ResponseBufferLimit) {
-            buffer.remove(0, buffer.size() - ResponseBufferLimit);
-        }
-        searched = buffer.size();
-        // Sleeps until the modem sends, the user acts or the limit is reached.
-        const qint64 untilLimit = startMs + qint64(limitSeconds + 1) * 1000 - nowMs;
-        state.pump->ProcessOnce(int(std::clamp<qint64>(untilLimit, 1, MaxSleepMs)));
+    const qsizetype from = std::max<qsizetype>(0, searched_ - (longest - 1));
+    const QStringView fresh = QStringView(buffer_).mid(from);
+    if (fresh.contains(expected_, Qt::CaseInsensitive)) {
+        End(CallOutcome::Ok);
+        return;
     }
+    for (const FailureReply& f : kFailures) {
+        if (fresh.contains(f.text, Qt::CaseInsensitive)) {
+            End(f.outcome);
+            return;
+        }
+    }
+    const qint64 nowMs = clock_.MonotonicMs();
+    if (nowMs >= deadlineMs_) {
+        End(CallOutcome::NoResponse);
+        return;
+    }
+    if (cancelRequested_ && cancellable_) {
+        if (port_ != nullptr) {
+            port_->Close();
+        }
+        End(CallOutcome::Cancelled);
+        return;
+    }
+    if (buffer_.size() > ResponseBufferLimit) {
+        buffer_.remove(0, buffer_.size() - ResponseBufferLimit);
+    }
+    searched_ = buffer_.size();
+    // Sleeps until the modem sends, a cancel comes or the limit is reached.
+    wakeUp_->Start(deadlineMs_ - nowMs);
+}
+
+void ReplyWait::End(CallOutcome outcome) {
+    running_ = false;
+    wakeUp_->Stop();
+    QObject::disconnect(readyRead_);
+    emit Ended(outcome);
 }
 
 }  // namespace rufblitz
+
+#include "moc_modemreplies.cpp"

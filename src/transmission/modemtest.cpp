@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "common/programstate.h"
 #include "platform/account.h"
+#include "platform/clock.h"
 #include "platform/serialport.h"
 #include "storage/settings.h"
 #include "transmission/portsetup.h"
@@ -62,13 +62,19 @@ QString NotPermittedText(const QString& device, const QString& userName) {
         .arg(device, userName.isEmpty() ? QStringLiteral("$USER") : ShellWord(userName));
 }
 
-ModemTest::ModemTest(ProgramState& state, SerialPort& port, QObject* parent)
-    : QObject(parent), state_(state), port_(port) {}
+ModemTest::ModemTest(Clock& clock, SerialPort& port, QObject* parent)
+    : QObject(parent), port_(port), clock_(clock), wakeUp_(clock.NewWakeUp([this] { Look(); })) {
+    connect(&port_, &SerialPort::ReadyRead, this, &ModemTest::Look);
+    connect(&port_, &SerialPort::Vanished, this, &ModemTest::Look);
+}
 
 ModemTest::~ModemTest() = default;
 
 void ModemTest::Cancel() {
-    cancelled_ = true;
+    if (running_) {
+        cancelled_ = true;
+        wakeUp_->Start(0);
+    }
 }
 
 QString ModemTest::Dialogue() const {
@@ -82,25 +88,32 @@ bool ModemTest::ConfigurePort(const Settings& line) {
     return rufblitz::ConfigurePort(port_, line).has_value();
 }
 
-ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
+void ModemTest::Start(const Settings& line, const QString& device) {
+    if (running_) {
+        return;
+    }
+    running_ = true;
     cancelled_ = false;
+    device_ = device;
     shown_.clear();
     shownCut_ = false;
     line_.clear();
     emit DialogueChanged(Dialogue());
 
     if (!ConfigurePort(line)) {
-        return Finish(ModemTestOutcome::SettingsIncomplete,
-                      QStringLiteral("Wählen Sie zuerst Com-Port, Baudrate, Datenbits, Parität "
-                                     "und Stopbits aus!"));
+        Finish(ModemTestOutcome::SettingsIncomplete,
+               QStringLiteral("Wählen Sie zuerst Com-Port, Baudrate, Datenbits, Parität "
+                              "und Stopbits aus!"));
+        return;
     }
     if (port_.Open() != OpenResult::Opened) {
         switch (port_.LastOpenFailure()) {
             case OpenFailure::Missing:
-                return Finish(ModemTestOutcome::DeviceMissing,
-                              QStringLiteral("Das Gerät %1 gibt es nicht. Ist das Modem "
-                                             "angeschlossen und eingeschaltet?")
-                                  .arg(device));
+                Finish(ModemTestOutcome::DeviceMissing,
+                       QStringLiteral("Das Gerät %1 gibt es nicht. Ist das Modem "
+                                      "angeschlossen und eingeschaltet?")
+                           .arg(device));
+                return;
             case OpenFailure::InUse:
                 if (const QString lock = port_.LastOpenDetail(); !lock.isEmpty()) {
                     return Finish(ModemTestOutcome::DeviceInUse,
@@ -112,85 +125,25 @@ ModemTestResult ModemTest::Run(const Settings& line, const QString& device) {
                                              "und versuchen Sie es noch einmal.")
                                   .arg(device));
             case OpenFailure::NotPermitted:
-                return Finish(ModemTestOutcome::NotPermitted,
-                              NotPermittedText(device, CurrentUserName()));
+                Finish(ModemTestOutcome::NotPermitted, NotPermittedText(device, CurrentUserName()));
+                return;
             case OpenFailure::None:
             case OpenFailure::NotSerial:
             case OpenFailure::Other:
                 break;
         }
-        return Finish(ModemTestOutcome::OpenFailed,
-                      QStringLiteral("Das Gerät %1 lässt sich nicht als serieller Anschluß "
-                                     "öffnen. Prüfen Sie unter \"Anschlüsse...\", ob der Pfad "
-                                     "stimmt.")
-                          .arg(device));
+        Finish(ModemTestOutcome::OpenFailed,
+               QStringLiteral("Das Gerät %1 lässt sich nicht als serieller Anschluß "
+                              "öffnen. Prüfen Sie unter \"Anschlüsse...\", ob der Pfad "
+                              "stimmt.")
+                   .arg(device));
+        return;
     }
-
-    const QString vanished = QStringLiteral(
-                                 "Die Verbindung zum Gerät %1 ist abgerissen. Ist "
-                                 "das Modem noch angeschlossen und eingeschaltet?")
-                                 .arg(device);
-    const QString cancelled = QStringLiteral("Der Test wurde abgebrochen.");
-    switch (Exchange(QStringLiteral("AT"))) {
-        case Reply::Ok:
-            break;
-        case Reply::Error:
-            return Finish(ModemTestOutcome::NoOk,
-                          QStringLiteral("Das Modem antwortet auf AT mit ERROR. Schalten Sie es "
-                                         "aus und wieder ein und versuchen Sie es noch einmal."));
-        case Reply::Other:
-            return Finish(ModemTestOutcome::NoOk,
-                          QStringLiteral("Vom Gerät kommt eine Antwort, aber kein OK. Stimmen "
-                                         "Baudrate, Datenbits und Parität, und ist dort wirklich "
-                                         "ein Modem angeschlossen?"));
-        case Reply::None:
-            return Finish(ModemTestOutcome::Silent,
-                          QStringLiteral("Das Modem antwortet nicht. Prüfen Sie die Baudrate, "
-                                         "das Kabel und ob das Modem eingeschaltet ist."));
-        case Reply::Vanished:
-            return Finish(ModemTestOutcome::Vanished, vanished);
-        case Reply::Cancelled:
-            return Finish(ModemTestOutcome::Cancelled, cancelled);
-    }
-
-    const Reply identified = Exchange(QStringLiteral("ATI"));
-    if (identified == Reply::Vanished) {
-        return Finish(ModemTestOutcome::Vanished, vanished);
-    }
-    if (identified == Reply::Cancelled) {
-        return Finish(ModemTestOutcome::Cancelled, cancelled);
-    }
-    QStringList answer;
-    for (const QString& reply : lines_) {
-        // The echo and the final OK are no part of the answer.
-        if (reply.trimmed().compare(QLatin1String("ATI"), Qt::CaseInsensitive) != 0 &&
-            reply.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0) {
-            answer << Printable(reply.trimmed());
-        }
-    }
-    const QString identification =
-        identified == Reply::Ok ? answer.join(QLatin1Char('\n')) : QString();
-    ModemTestResult result = Finish(
-        ModemTestOutcome::Ready,
-        identification.isEmpty()
-            ? QStringLiteral("Das Modem ist bereit: es antwortet auf AT mit OK. Auf ATI gibt es "
-                             "keine Auskunft.")
-            : QStringLiteral("Das Modem ist bereit. Es meldet sich mit:\n") + identification);
-    result.Identification = identification;
-    return result;
+    Exchange(QStringLiteral("AT"));
 }
 
-ModemTestResult ModemTest::Finish(ModemTestOutcome outcome, const QString& diagnosis) {
-    if (port_.IsOpen()) {
-        port_.Close();
-    }
-    ModemTestResult result;
-    result.Outcome = outcome;
-    result.Diagnosis = diagnosis;
-    return result;
-}
-
-ModemTest::Reply ModemTest::Exchange(const QString& command) {
+void ModemTest::Exchange(const QString& command) {
+    command_ = command;
     line_.clear();
     lines_.clear();
     received_ = false;
@@ -199,37 +152,119 @@ ModemTest::Reply ModemTest::Exchange(const QString& command) {
     Show(QStringLiteral("> ") + command + QLatin1Char('\n'));
     emit DialogueChanged(Dialogue());
     port_.Write(command + QLatin1Char('\r'));
+    deadlineMs_ = clock_.MonotonicMs() + ReplyLimitMs;
+    exchanging_ = true;
+    wakeUp_->Start(0);
+}
 
-    const qint64 start = state_.clock->MonotonicMs();
-    for (;;) {
-        const QString text = port_.ReadAll();
-        if (!text.isEmpty()) {
-            received_ = true;
-            Take(text);
-            emit DialogueChanged(Dialogue());
-        }
-        if (sawOk_) {
-            return Reply::Ok;
-        }
-        if (sawError_) {
-            return Reply::Error;
-        }
-        if (cancelled_) {
-            return Reply::Cancelled;
-        }
-        if (!port_.IsOpen()) {
-            return Reply::Vanished;
-        }
-        const qint64 remaining = ReplyLimitMs - (state_.clock->MonotonicMs() - start);
-        if (remaining <= 0) {
-            // What came without a line end is shown as a line of its own.
-            EndLine();
-            emit DialogueChanged(Dialogue());
-            return received_ ? Reply::Other : Reply::None;
-        }
-        // Sleeps until the modem sends, the user acts or the limit is reached.
-        state_.pump->ProcessOnce(int(std::min<qint64>(remaining, MaxSleepMs)));
+void ModemTest::Look() {
+    if (!exchanging_) {
+        return;
     }
+    const QString text = port_.ReadAll();
+    if (!text.isEmpty()) {
+        received_ = true;
+        Take(text);
+        emit DialogueChanged(Dialogue());
+    }
+    if (sawOk_) {
+        Answered(Reply::Ok);
+        return;
+    }
+    if (sawError_) {
+        Answered(Reply::Error);
+        return;
+    }
+    if (cancelled_) {
+        Answered(Reply::Cancelled);
+        return;
+    }
+    if (!port_.IsOpen()) {
+        Answered(Reply::Vanished);
+        return;
+    }
+    const qint64 remaining = deadlineMs_ - clock_.MonotonicMs();
+    if (remaining <= 0) {
+        // What came without a line end is shown as a line of its own.
+        EndLine();
+        emit DialogueChanged(Dialogue());
+        Answered(received_ ? Reply::Other : Reply::None);
+        return;
+    }
+    // Sleeps until the modem sends, the user acts or the limit is reached.
+    wakeUp_->Start(remaining);
+}
+
+void ModemTest::Answered(Reply reply) {
+    exchanging_ = false;
+    wakeUp_->Stop();
+    const QString vanished = QStringLiteral(
+                                 "Die Verbindung zum Gerät %1 ist abgerissen. Ist "
+                                 "das Modem noch angeschlossen und eingeschaltet?")
+                                 .arg(device_);
+    const QString cancelled = QStringLiteral("Der Test wurde abgebrochen.");
+    if (reply == Reply::Vanished) {
+        Finish(ModemTestOutcome::Vanished, vanished);
+        return;
+    }
+    if (reply == Reply::Cancelled) {
+        Finish(ModemTestOutcome::Cancelled, cancelled);
+        return;
+    }
+    if (command_ == QLatin1String("AT")) {
+        switch (reply) {
+            case Reply::Ok:
+                Exchange(QStringLiteral("ATI"));
+                return;
+            case Reply::Error:
+                Finish(ModemTestOutcome::NoOk,
+                       QStringLiteral("Das Modem antwortet auf AT mit ERROR. Schalten Sie es "
+                                      "aus und wieder ein und versuchen Sie es noch einmal."));
+                return;
+            case Reply::Other:
+                Finish(ModemTestOutcome::NoOk,
+                       QStringLiteral("Vom Gerät kommt eine Antwort, aber kein OK. Stimmen "
+                                      "Baudrate, Datenbits und Parität, und ist dort wirklich "
+                                      "ein Modem angeschlossen?"));
+                return;
+            default:
+                Finish(ModemTestOutcome::Silent,
+                       QStringLiteral("Das Modem antwortet nicht. Prüfen Sie die Baudrate, "
+                                      "das Kabel und ob das Modem eingeschaltet ist."));
+                return;
+        }
+    }
+    QStringList answer;
+    for (const QString& r : lines_) {
+        // The echo and the final OK are no part of the answer.
+        if (r.trimmed().compare(QLatin1String("ATI"), Qt::CaseInsensitive) != 0 &&
+            r.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0) {
+            answer << Printable(r.trimmed());
+        }
+    }
+    const QString identification = reply == Reply::Ok ? answer.join(QLatin1Char('\n')) : QString();
+    Finish(ModemTestOutcome::Ready,
+           identification.isEmpty()
+               ? QStringLiteral("Das Modem ist bereit: es antwortet auf AT mit OK. Auf ATI gibt "
+                                "es keine Auskunft.")
+               : QStringLiteral("Das Modem ist bereit. Es meldet sich mit:\n") + identification,
+           identification);
+}
+
+void ModemTest::Finish(ModemTestOutcome outcome, const QString& diagnosis,
+                       const QString& identification) {
+    exchanging_ = false;
+    wakeUp_->Stop();
+    if (port_.IsOpen()) {
+        port_.Close();
+    }
+    ModemTestResult result;
+    result.Outcome = outcome;
+    result.Diagnosis = diagnosis;
+    result.Identification = identification;
+    running_ = false;
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
 }
 
 void ModemTest::Take(const QString& text) {

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace rufblitz {
 
-struct ProgramState;
+class Clock;
 struct Settings;
 class SerialPort;
+class WakeUp;
 
 enum class ModemTestOutcome {
     Ready,               // the modem answered AT with OK
@@ -33,20 +35,22 @@ struct ModemTestResult {
 
 // Tries the modem on the port with the line settings of `line` (Port, Baudrate, Datenbits,
 // Paritaet, Stopbits, Handshake; the rest is not used): "AT", then "ATI", each waiting for OK
-// for at most ReplyLimitMs. It never dials. While it waits it lets the event loop run
-// (state.pump) as the call does, so its window stays alive and the user can cancel; the port is
-// closed again when Run returns. Port, clock and pump come from outside.
+// for at most ReplyLimitMs. It never dials. Start returns at once; the test runs on the event
+// loop, woken by the port's bytes and a wake-up of the clock, and ends with Finished, the port
+// closed again.
 class ModemTest final : public QObject {
     Q_OBJECT
   public:
     static constexpr int ReplyLimitMs = 3000;
 
-    ModemTest(ProgramState& state, SerialPort& port, QObject* parent = nullptr);
+    ModemTest(Clock& clock, SerialPort& port, QObject* parent = nullptr);
     ~ModemTest() override;
 
-    // `device` is the path the port stands for, as the messages name it.
-    ModemTestResult Run(const Settings& line, const QString& device);
-    // Stops the test at once; Run then returns Cancelled.
+    // `device` is the path the port stands for, as the messages name it. Nothing happens while
+    // a test runs; Finished follows from the event loop, also for a test that cannot begin.
+    void Start(const Settings& line, const QString& device);
+    bool IsRunning() const { return running_; }
+    // Stops the test at once; it then ends as Cancelled.
     void Cancel();
 
     // The exchange so far, for showing: each command as "> AT", then what came back line by
@@ -55,19 +59,30 @@ class ModemTest final : public QObject {
 
   signals:
     void DialogueChanged(const QString& dialogue);
+    void Finished(const rufblitz::ModemTestResult& result);
 
   private:
     enum class Reply { Ok, Error, Other, None, Vanished, Cancelled };
 
     bool ConfigurePort(const Settings& line);
-    Reply Exchange(const QString& command);
+    void Exchange(const QString& command);
+    // Reads what came and decides the exchange; sleeps again when it cannot yet.
+    void Look();
+    void Answered(Reply reply);
     void Take(const QString& text);
     void EndLine();
     void Show(const QString& text);
-    ModemTestResult Finish(ModemTestOutcome outcome, const QString& diagnosis);
+    void Finish(ModemTestOutcome outcome, const QString& diagnosis,
+                const QString& identification = QString());
 
-    ProgramState& state_;
     SerialPort& port_;
+    Clock& clock_;
+    std::unique_ptr<WakeUp> wakeUp_;
+    QString device_;
+    QString command_;  // the exchange under way: "AT" or "ATI"
+    qint64 deadlineMs_ = 0;
+    bool running_ = false;
+    bool exchanging_ = false;
     bool cancelled_ = false;
     QString shown_;
     bool shownCut_ = false;

@@ -940,7 +940,8 @@ void OptionTest::modemTestUsesWhatTheDialogShows() {
                    shown != "Das Modem wird getestet...";
         });
     QTest::mouseClick(Find<QPushButton>("cmdModemtest"), Qt::LeftButton);
-    QVERIFY(test.Ran());
+    // The test's window is shown, not run in a loop of its own: it runs on this one.
+    QVERIFY(WaitFor([&test] { return test.Ran(); }, 15000));
     QVERIFY2(shownDevice.startsWith("Com2: " + path + "\n9600 Baud, 8 Datenbits, Parität keine"),
              qPrintable(shownDevice));
     QVERIFY2(shownDiagnosis.startsWith(diagnosis), qPrintable(shownDiagnosis));

@@ -7,6 +7,7 @@
 
 #include "common/helpcontext.h"
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
 #include "storage/log.h"
 #include "storage/settings.h"
@@ -235,7 +236,6 @@ void FrmUmbuchenTest::checks() {
     QVERIFY(dlg_->isVisible());
     QVERIFY(dlg_->focusWidget() != nullptr);
     QCOMPARE(dlg_->focusWidget()->objectName(), focus);
-    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(main_->Status->text(), QString());
     if (!password.isEmpty()) {
         QVERIFY(!answerer.Texts().join(' ').contains(password));
@@ -251,7 +251,6 @@ void FrmUmbuchenTest::closingWithoutCall_data() {
 void FrmUmbuchenTest::closingWithoutCall() {
     QFETCH(bool, escape);
     state_->LastOutcome = CallOutcome::Cancelled;
-    state_->ReRegistrationMode = true;
     main_->show();
     main_->Number->setFocus();
     OpenActive();
@@ -263,7 +262,6 @@ void FrmUmbuchenTest::closingWithoutCall() {
     }
     QVERIFY(!dlg_->isVisible());
     QCOMPARE(main_->Status->text(), QStringLiteral("Ruf wurde abgebrochen!"));
-    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(state_->Settings.SCALLNr, QStringLiteral("1234567"));
     // No Tab presses after a cancelled dialog.
     QTest::qWait(50);
@@ -277,8 +275,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     // Pulse dialling and no prompt pause: only the fixed pauses remain.
     sim.WriteIni(dir_->Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseUmb=0\r\n");
     QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
-    state_->LastOutcome = CallOutcome::NoAnswer;        // an earlier call's
-    state_->ResponseBuffer = QStringLiteral("OK\r\n");  // left over from an earlier call
+    state_->LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
     main_->show();
     main_->Number->setFocus();
     const QString password = QStringLiteral("A7C9");
@@ -294,7 +291,10 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
         Box("txtPLZ")->setFocus();
         QTest::keyClicks(Box("txtPLZ"), QStringLiteral("12345"));
         // While the transmission window runs, this dialog is still open beneath it.
-        Later([&] { modeDuringCall = state_->ReRegistrationMode && dlg_->isVisible(); });
+        Later([&] {
+            const auto* call = dlg_->findChild<FrmSenden*>();
+            modeDuringCall = call != nullptr && call->CallsRunning() && dlg_->isVisible();
+        });
         QTest::keyClick(Box("txtPLZ"), Qt::Key_Return);
     });
     dlg_->exec();
@@ -323,7 +323,6 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
 
     QCOMPARE(main_->Status->text(), QStringLiteral("Funkruf wurde angenommen"));
     QCOMPARE(state_->OutcomeText(), QStringLiteral("Funkruf wurde angenommen"));
-    QVERIFY(!state_->ReRegistrationMode);
     QCOMPARE(dlg_->result(), int(QDialog::Accepted));
     // Two Tab presses in the main window: from the number box past the message box.
     QTRY_COMPARE(main_->focusWidget(), main_->Status);

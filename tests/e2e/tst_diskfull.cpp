@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
@@ -27,7 +28,6 @@
 #include "support/permissions.h"
 #include "support/process.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -258,7 +258,7 @@ void DiskFullTest::directoryVanishesDuringCall() {
              (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT0815#;", "ATH0"}));
     QCOMPARE(boxes.Texts(), QStringList{NotLogged});
     QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
-    QCOMPARE(state.CallsAttempted, 1);
+    QCOMPARE(w.Outcomes().value(0).What, PlannedOutcome::Kind::Called);
     QVERIFY(!w.isVisible());
     QVERIFY(!QFileInfo::exists(state.ProgramDirectory));
 }

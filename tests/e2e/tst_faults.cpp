@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "memoryuse.h"
 #include "platform/serialport.h"
 #include "storage/log.h"
@@ -17,7 +18,6 @@
 #include "support/forwardingport.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 #include "transmission/modemreplies.h"
 
 using namespace rufblitz;
@@ -91,17 +91,18 @@ void FaultsTest::duringCall() {
     sampler.setInterval(20);
     QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = qMax(peak, MemoryInUseKb()); });
     sampler.start();
+    qsizetype buffered = 0;
     {
         FrmSenden w(state, main.Page());
         w.exec();
         QVERIFY(!w.isVisible());
+        buffered = w.Plan().Sequence().ResponseBuffer().size();
     }
     sampler.stop();
     peak = qMax(peak, MemoryInUseKb());
 
     QCOMPARE(state.OutcomeText(), outcome);
     QCOMPARE(sim.Commands(), commands);
-    QCOMPARE(state.CallsAttempted, 1);
     const QList<LogRecord> log = ReadLog(dir.File(LogFileName));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().Name.trimmed(), QStringLiteral("Anna Muster"));
@@ -115,8 +116,7 @@ void FaultsTest::duringCall() {
     }
 
     // Whatever the modem sent, the reply buffer keeps no more than its limit and one read.
-    QVERIFY2(state.ResponseBuffer.size() <= ResponseBufferLimit + OneRead,
-             qPrintable(QString::number(state.ResponseBuffer.size())));
+    QVERIFY2(buffered <= ResponseBufferLimit + OneRead, qPrintable(QString::number(buffered)));
     qint64 sentBytes = 0;
     for (const QJsonObject& e : sim.Events("tx")) {
         sentBytes +=

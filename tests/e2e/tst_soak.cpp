@@ -9,13 +9,13 @@
 #include <QTest>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "memoryuse.h"
 #include "storage/log.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -72,7 +72,6 @@ void SoakTest::thousandCalls() {
         // Each call carries its number in the name and the message, so the log shows which.
         main.Name = QStringLiteral("Soak %1").arg(call);
         main.Message->setText(QString::number(call));
-        state.ResponseBuffer.clear();
         QElapsedTimer t;
         t.start();
         {
@@ -137,7 +136,6 @@ void SoakTest::thousandCalls() {
         QCOMPARE(log[i].Message.trimmed(), QString::number(call));
         QCOMPARE(log[i].Result.trimmed(), Accepted);
     }
-    QCOMPARE(state.CallsAttempted, Calls);
 
     // The simulator saw every call whole. That each call gave the port back shows in the
     // descriptors above (the simulator may miss a close that a new open follows at once); the

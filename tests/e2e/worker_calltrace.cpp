@@ -11,6 +11,7 @@
 
 #include "common/programstate.h"
 #include "storage/settings.h"
+#include "support/calldriver.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
 #include "transmission/callsequence.h"
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
     state.Settings.PauseRuf = 0;
     state.Pauses = {0, 0, 0, 0};
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
-    CallSequence call(state, port);
+    ScriptedPort port(time.clock);
+    CallSequence call(*state.clock, port);
 
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         page.Number = QStringLiteral("1234567");
         page.Message = QStringLiteral("112");
         page.RecipientName = QStringLiteral("Lauf %1").arg(n);
-        call.Run(page);
+        RunToEnd(call, page, CallSetupFor(state), time.clock);
         port.Events.clear();
     }
 }

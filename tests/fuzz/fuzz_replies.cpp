@@ -20,11 +20,10 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
-#include "common/programstate.h"
 #include "fuzzsupport.h"
 #include "platform/cp1252.h"
-#include "platform/eventpump.h"
 #include "support/scriptedport.h"
 #include "support/simulatedtime.h"
 #include "transmission/modemreplies.h"
@@ -198,30 +197,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The limit is measured on the whole-second clock, from the whole second of the start.
     const qint64 timeoutFrom = qint64(limit + 1) * 1000 - startOffsetMs;
     const qint64 timeoutTo = timeoutFrom + SimulatedStepMs - 1;
-    // The cancel request is raised at the first pass from `cancelAt` on; the next pass sees it.
+    // The cancel comes at `cancelAt`; the wait sees it then.
     const qint64 cancelFrom = cancel ? cancelAt : Never;
     const qint64 cancelTo = cancel ? cancelAt + 2 * SimulatedStepMs - 1 : Never;
 
     // The run itself.
-    ProgramState state;
-    auto clockOwner = std::make_unique<SimulatedClock>(start.addMSecs(startOffsetMs));
-    SimulatedClock& clock = *clockOwner;
-    auto pumpOwner = std::make_unique<SimulatedEventPump>(clock);
-    SimulatedEventPump& pump = *pumpOwner;
-    state.clock = std::move(clockOwner);
-    state.pump = std::move(pumpOwner);
-    ScriptedPort port(clock, pump);
+    SimulatedClock clock(start.addMSecs(startOffsetMs));
+    ScriptedPort port(clock);
     port.SetEcho(echo);
     port.OnCommand(command, pieces);
     port.Open();
+    ReplyWait wait(clock);
     if (cancel) {
-        pump.OnEveryPass([&] {
-            if (clock.ElapsedMs() >= cancelAt) {
-                state.CancelRequested = true;
-            }
-        });
+        clock.After(cancelAt, [&wait] { wait.Cancel(); });
     }
-    const CallOutcome got = WaitForResponse(state, port, command, expected, limit);
+    std::optional<CallOutcome> ended;
+    QObject::connect(&wait, &ReplyWait::Ended, [&ended](CallOutcome o) { ended = o; });
+    wait.Start(port, command, expected, limit);
+    clock.RunUntil([&ended] { return ended.has_value(); });
+    const CallOutcome got = ended.value_or(CallOutcome::Accepted);
     const qint64 endedAt = clock.ElapsedMs();
 
     const QString detail =
@@ -269,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype received =
         got == reply && got != CallOutcome::NoResponse ? replyLength : receivedBy(endedAt);
     const qsizetype lastRead = received - receivedBy(endedAt - SimulatedStepMs - 1);
-    const QString& buffer = state.ResponseBuffer;
+    const QString& buffer = wait.ResponseBuffer();
     FUZZ_CHECK(
         QStringView(whole).left(received).endsWith(buffer),
         detail + QStringLiteral("; buffer %1 of %2 received").arg(buffer.size()).arg(received));

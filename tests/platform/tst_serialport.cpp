@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/cp1252.h"
-#include "platform/eventpump.h"
 #include "platform/serialport.h"
 #include "support/foreignuser.h"
 #include "support/permissions.h"
@@ -41,14 +40,13 @@ constexpr char Xon = '\x11';
 
 // Lets the event loop run the way the program's wait loops do, until `done` or `timeoutMs`.
 bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QtEventPump pump;
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > timeoutMs) {
             return false;
         }
-        pump.ProcessOnce(20);
+        ProcessEventsOnce(20);
     }
     return true;
 }
@@ -597,7 +595,7 @@ void SerialPortTest::floodingDeviceIsHeldBackNotLost() {
     qsizetype written = sent;
     while (received.size() < flood.size() && t.elapsed() < 10000) {
         written += pty_->Write(flood.mid(written), 20);
-        QtEventPump().ProcessOnce(5);
+        ProcessEventsOnce(5);
         received += EncodeCp1252(port.ReadAll());
     }
     QCOMPARE(received.size(), flood.size());
@@ -613,20 +611,24 @@ void SerialPortTest::vanishedDeviceClosesThePort() {
     port.Write("ATZ\r");
     QCOMPARE(pty_->Read(4), QByteArray("ATZ\r"));
 
+    int vanished = 0;
+    connect(&port, &SerialPort::Vanished, this, [&vanished] { ++vanished; });
     pty_->CloseMaster();
     QVERIFY(Pump([&] { return !port.IsOpen(); }));
+    // Whoever waits on the port hears of it, once.
+    QVERIFY(Pump([&] { return vanished > 0; }));
+    QCOMPARE(vanished, 1);
     port.Write("ATDT01681\r");
     QCOMPARE(port.ReadAll(), QString());
     port.SetSettings("9600,N,8,1");
     port.SetRtsEnable(false);
 
     // A dead descriptor must not keep the event loop busy.
-    QtEventPump pump;
     int passes = 0;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 200) {
-        pump.ProcessOnce(20);
+        ProcessEventsOnce(20);
         ++passes;
     }
     QVERIFY2(passes < 40, qPrintable(QString::number(passes)));

@@ -25,6 +25,7 @@
 #include "common/inputrules.h"
 #include "common/programstate.h"
 #include "common/twips.h"
+#include "dialogs/frmsenden.h"
 #include "platform/paths.h"
 #include "shell/groupreport.h"
 #include "shell/hauptform.h"
@@ -76,7 +77,7 @@ struct Fixture {
     std::unique_ptr<ProgramState> ownState;
     ProgramState& state;
     SimulatedTime time{state};
-    ScriptedPort modem{time.clock, time.pump};
+    ScriptedPort modem{time.clock};
     RecordingHelp help;
     int portsMade = 0;
     std::unique_ptr<Hauptform> main;
@@ -124,6 +125,10 @@ struct Fixture {
     QLineEdit* Status() const { return Find<QLineEdit>("txtStatus"); }
     QPushButton* SendButton() const { return Find<QPushButton>("cmdSenden"); }
     QStringList Dials() const { return modem.Dials(); }
+    // Runs the calls a send started, in simulated time, until their window has gone.
+    bool RunCalls() {
+        return time.RunUntil([this] { return main->findChildren<FrmSenden*>().isEmpty(); });
+    }
     // Picks entry `index` of cboName with the keyboard, as a user does.
     void Pick(int index) {
         Names()->setFocus();
@@ -160,7 +165,6 @@ class TestStart : public QObject {
         QVERIFY(f.main->isVisible());
         QCOMPARE(f.main->windowTitle(), QStringLiteral("Rufblitz 1.20"));
         QVERIFY(!f.main->OutcomePending());
-        QVERIFY(!f.state.LogNumberAsName);
         QCOMPARE(QApplication::focusWidget(), f.Names());
         QCOMPARE(f.Status()->text(), NameTag);
         QCOMPARE(f.Names()->currentIndex(), -1);
@@ -314,6 +318,8 @@ class TestStart : public QObject {
             }
         });
         Item(f.main.get(), item)->trigger();
+        // A dialog that starts a call or a modem test is shown, not run in a loop of its own.
+        QVERIFY(WaitFor([&] { return !opened.isEmpty(); }));
         QCOMPARE(opened, window);
         const int expected = window == "frmEmpfänger" ? 2 : 1;
         QCOMPARE(f.Names()->count(), expected);
@@ -400,8 +406,8 @@ class TestStart : public QObject {
         f.Pick(0);
         QWidget* element = f.Find<QWidget>(from);
         element->setFocus(Qt::TabFocusReason);
-        f.state.ResponseBuffer = "left over";
         QTest::keyClick(element, Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.portsMade, 1);
         QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
         QVERIFY(f.modem.Writes().contains("ATDT112#;\r"));
@@ -427,6 +433,7 @@ class TestStart : public QObject {
         MessageBoxAnswerer boxes;
         boxes.Answer(QMessageBox::Ok);
         QTest::keyClick(f.Message(), Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
         QCOMPARE(f.modem.Writes().count("ATDT77#;\r"), 2);
         const QString summary = "Gruppe Team: 2 von 3 Rufen angenommen";
@@ -541,6 +548,7 @@ class TestStart : public QObject {
 
         // A call from the send button: afterwards its outcome is shown.
         QTest::keyClick(f.SendButton(), Qt::Key_Space);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.portsMade, 1);
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
         QCOMPARE(f.Status()->text(), Accepted);
@@ -566,6 +574,7 @@ class TestStart : public QObject {
         f.Message()->setFocus(Qt::MouseFocusReason);
         QCOMPARE(f.Status()->text(), MessageTag);
         QTest::keyClick(f.Message(), Qt::Key_Enter);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.portsMade, 2);
         QCOMPARE(f.state.OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
@@ -656,6 +665,7 @@ class TestStart : public QObject {
         MessageBoxAnswerer boxes;
         boxes.Answer(QMessageBox::Ok);
         QTest::keyClick(element, Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.Dials().size(), 2);
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
         QCOMPARE(f.Status()->text(), QStringLiteral("2 von 2 Rufen angenommen"));
@@ -676,6 +686,7 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), QStringLiteral("2 von 2 Rufen angenommen"));
 
         QTest::keyClick(element, Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.Dials().size(), 3);
         QCOMPARE(f.Dials().last(), QStringLiteral("ATDT016812222222;"));
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
@@ -766,6 +777,7 @@ class TestStart : public QObject {
         QVERIFY(!f.main->EditMenu().Paste()->isEnabled());
         // ... and the send command passes it on.
         QTest::keyClick(f.Message(), Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QVERIFY(f.modem.Writes().contains("ATDTabc#;\r"));
     }
 
@@ -992,6 +1004,7 @@ class TestStart : public QObject {
         }
         // What reaches the modem is what the box holds.
         QTest::keyClick(f.SendButton(), Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QVERIFY(f.modem.Writes().contains("ATDT" + after + "#;\r"));
     }
 
@@ -1012,6 +1025,7 @@ class TestStart : public QObject {
         QVERIFY(f.main->findChild<QDialog*>("frmGruppe") == nullptr);
 
         QTest::keyClick(f.Names(), Qt::Key_Return);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
     }
 

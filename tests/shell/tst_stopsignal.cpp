@@ -1,12 +1,13 @@
 // A signal to end the program (SIGTERM) while the main window runs a call: the call is cut short
 // as from the command line, logged as cancelled, and the program's event loop ends with status 1
 // once the transmission window has closed. Real windows offscreen, a real signal to this process,
-// the scripted modem in simulated time.
+// the modem simulator through the real serial port, in real time.
 
 #include <signal.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,8 +19,7 @@
 #include "storage/log.h"
 #include "storage/recipients.h"
 #include "storage/settings.h"
-#include "support/forwardingport.h"
-#include "support/scriptedport.h"
+#include "support/modemsim.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -30,16 +30,13 @@ class TestStopSignal : public QObject {
 
   private slots:
     void signalDuringTheMainWindowsCall() {
+        ModemSim sim({"--dial-delay", "50"});
+        QVERIFY(sim.Start());
         TempProgramDir dir;
+        sim.WriteIni(dir.Path(), 2, "[Modem]\r\nPauseRuf=27\r\n");
         ProgramState state;
         state.ProgramDirectory = dir.Path();
         QVERIFY(LoadSettings(state.IniPath(), state.Settings));
-        state.Settings.PauseRuf = 27;
-        SimulatedTime time(state);
-        ScriptedPort modem(time.clock, time.pump);
-        state.NewSerialPort = [&]() -> std::unique_ptr<SerialPort> {
-            return std::make_unique<ForwardingPort>(modem);
-        };
         AddRecipient(state.BookPath(), "Meier", "1234567", "112");
         StopSignals stopSignals;
         Hauptform main(state);
@@ -47,23 +44,31 @@ class TestStopSignal : public QObject {
         main.Load();
         QTest::keyClick(main.findChild<QComboBox*>("cboName"), Qt::Key_Home);
 
-        // 5 s into the wait for the network's prompt, which ends at 28.1 s.
-        time.pump.After(5000, [] { ::raise(SIGTERM); });
+        // In the wait for the network's prompt, which would last 34 s after the dial.
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &main, [&] {
+            if (sim.Events("result").size() == 2) {
+                poll.stop();
+                QTimer::singleShot(300, [] { ::raise(SIGTERM); });
+            }
+        });
+        poll.start();
         QTimer::singleShot(0, &main, [&main] {
             QTest::mouseClick(main.findChild<QPushButton*>("cmdSenden"), Qt::LeftButton);
         });
+        // The program's own loop, as the window module runs it; a bound only against a hang.
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
         const int status = QCoreApplication::exec();
 
         QCOMPARE(status, 1);
-        const QStringList writes = modem.Writes();
-        QCOMPARE(writes, (QStringList{"ATZ\r", "ATDT016811234567;\r", "ATH0\r"}));
-        QCOMPARE(modem.Events.last().what, QStringLiteral("close"));
-        QVERIFY(modem.Events.last().atMs < 5000 + 2000);
+        QCOMPARE(sim.Commands(), (QStringList{"ATZ", "ATDT016811234567;", "ATH0"}));
+        QVERIFY(sim.WaitForEvent("port", 2));
+        QCOMPARE(sim.Events("port").last().value("state").toString(), QString("closed"));
         const QList<LogRecord> log = ReadLog(state.LogPath());
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].Name.trimmed(), QStringLiteral("Meier"));
         QCOMPARE(log[0].Result.trimmed(), QStringLiteral("Ruf wurde abgebrochen!"));
-        state.NewSerialPort = nullptr;
     }
 };
 

@@ -23,7 +23,7 @@ FakeMainWindow::FakeMainWindow(ProgramState& state)
 }
 
 PageRequest FakeMainWindow::Page() const {
-    return PageRequest{Number->text(), Message->text(), state_.LogNumberAsName, Name};
+    return PageRequest{Number->text(), Message->text(), NumberAsName, Name};
 }
 
 FakeMainWindow::~FakeMainWindow() {

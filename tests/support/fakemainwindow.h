@@ -31,6 +31,8 @@ class FakeMainWindow final : public QWidget, public MainWindowLink {
     PageRequest Page() const;
 
     QString Name;
+    // The page names its number in the log (a number from the command line).
+    bool NumberAsName = false;
     // The main window's marker: "frmSenden" once a transmission window has closed.
     QString ResultTag = "Hauptform";
     QLineEdit* Number;

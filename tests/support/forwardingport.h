@@ -8,7 +8,10 @@ namespace rufblitz::test {
 // the window that was given this wrapper (and destroyed it) has gone.
 class ForwardingPort final : public SerialPort {
   public:
-    explicit ForwardingPort(SerialPort& target) : target_(target) {}
+    explicit ForwardingPort(SerialPort& target) : target_(target) {
+        connect(&target, &SerialPort::ReadyRead, this, &SerialPort::ReadyRead);
+        connect(&target, &SerialPort::Vanished, this, &SerialPort::Vanished);
+    }
 
     bool SetCommPort(int number) override { return target_.SetCommPort(number); }
     bool SetSettings(const QString& settings) override { return target_.SetSettings(settings); }

@@ -4,8 +4,12 @@
 
 namespace rufblitz::test {
 
-ScriptedPort::ScriptedPort(SimulatedClock& clock, SimulatedEventPump& pump)
-    : clock_(clock), pump_(pump) {}
+ScriptedPort::ScriptedPort(SimulatedClock& clock) : clock_(clock) {}
+
+void ScriptedPort::Receive(const QString& text) {
+    pending_ += text;
+    emit ReadyRead();
+}
 
 void ScriptedPort::OnCommand(const QString& prefix, QList<Piece> pieces) {
     rules_.append(Rule{prefix, std::move(pieces)});
@@ -94,9 +98,21 @@ void ScriptedPort::Close() {
 
 void ScriptedPort::Schedule(qint64 delay, const QString& text) {
     const quint64 gen = generation_;
-    pump_.After(delay, [this, gen, text] {
+    clock_.After(delay, [this, gen, text] {
         if (gen == generation_ && open_) {
             pending_ += text;
+            Notify();
+        }
+    });
+}
+
+void ScriptedPort::Notify() {
+    // As a real port's readyRead, heard of once the world has done what is due now: what
+    // arrives at the same moment is read together.
+    const quint64 gen = generation_;
+    clock_.After(0, [this, gen] {
+        if (gen == generation_ && open_) {
+            emit ReadyRead();
         }
     });
 }
@@ -108,6 +124,7 @@ void ScriptedPort::Write(const QString& text) {
     }
     if (echo_) {
         pending_ += text;
+        Notify();
     }
     for (int i = 0; i < rules_.size(); ++i) {
         if (text.startsWith(rules_[i].prefix)) {

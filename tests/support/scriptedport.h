@@ -8,14 +8,15 @@
 
 namespace rufblitz {
 class SimulatedClock;
-class SimulatedEventPump;
 }  // namespace rufblitz
 
 namespace rufblitz::test {
 
 // A serial port that plays a modem in simulated time. By default it echoes every command and
 // answers "OK" after `DefaultReplyMs`; rules change the answer to commands that start with a
-// given text. Everything the program does to the port is kept in `Events` with its time.
+// given text. What it sends is announced by ReadyRead from the simulated clock's run, as a real
+// port announces it from the event loop. Everything the program does to the port is kept in
+// `Events` with its time.
 class ScriptedPort final : public SerialPort {
   public:
     struct Piece {
@@ -27,7 +28,7 @@ class ScriptedPort final : public SerialPort {
         QString what;  // "open", "close", "write:<text>", "settings:<text>", "port:<n>", ...
     };
 
-    ScriptedPort(SimulatedClock& clock, SimulatedEventPump& pump);
+    explicit ScriptedPort(SimulatedClock& clock);
 
     // The next command starting with `prefix` gets `pieces` instead of the default answer;
     // rules are used once each, in the order given.
@@ -39,7 +40,7 @@ class ScriptedPort final : public SerialPort {
     qint64 DefaultReplyMs = 50;
 
     // Delivers text now, as if the modem had sent it.
-    void Receive(const QString& text) { pending_ += text; }
+    void Receive(const QString& text);
 
     QList<Event> Events;
     QStringList Writes() const;         // the texts written, in order
@@ -64,10 +65,10 @@ class ScriptedPort final : public SerialPort {
 
   private:
     void Log(const QString& what);
+    void Notify();
     void Schedule(qint64 delay, const QString& text);
 
     SimulatedClock& clock_;
-    SimulatedEventPump& pump_;
     struct Rule {
         QString prefix;
         QList<Piece> pieces;

@@ -3,20 +3,27 @@
 #include <QDateTime>
 #include <QList>
 #include <functional>
+#include <memory>
 
 #include "platform/clock.h"
-#include "platform/eventpump.h"
 
 namespace rufblitz {
 
-// Simulated time for tests: it moves only when told to.
+// At most this much simulated time passes in one step while something waits, as a window's
+// timers wake a real program that often; hooks run by OnEveryStep see the time in such steps.
+inline constexpr int SimulatedStepMs = 20;
+
+// Simulated time for tests: it moves only when a test runs it (RunUntil), and then from one due
+// wake-up to the next, so that a whole call runs in an instant and every time in it is exact.
 class SimulatedClock final : public Clock {
   public:
     explicit SimulatedClock(const QDateTime& start = QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
+    ~SimulatedClock() override;
     QDateTime LocalTime() const override { return now_; }
     qint64 MonotonicMs() const override { return elapsedMs_; }
+    std::unique_ptr<WakeUp> NewWakeUp(std::function<void()> action) override;
 
-    // Time passes: both clocks move on.
+    // Time passes: both clocks move on; nothing fires.
     void Advance(qint64 milliseconds);
     // The wall clock is set to `now` (by hand, by time synchronisation, a daylight-saving
     // change); elapsed time does not move.
@@ -25,41 +32,35 @@ class SimulatedClock final : public Clock {
     qint64 ElapsedMs() const { return elapsedMs_; }
     QDateTime Exact() const { return now_; }
 
+    // Runs `action` once the simulated clock has advanced by `delayMs` from now: what the world
+    // does meanwhile (a modem's reply, a user's click). Such actions alone do not make time
+    // pass; only a wake-up of the program's that waits does.
+    void After(qint64 delayMs, std::function<void()> action);
+    // Called at every step of RunUntil in which time moves, before it moves; tests use it to act
+    // "during" a wait.
+    void OnEveryStep(std::function<void()> hook) { everyStep_ = std::move(hook); }
+
+    // Runs the program until `done` holds: while a wake-up of the program's is armed, time moves
+    // on to the next thing due (at most SimulatedStepMs at a time) and what is due fires, the
+    // world's actions before the program's wake-ups; while none is, only real events run (a
+    // window's start timer, a message box), without moving time. Qt's pending events run at
+    // every step. False when `done` did not come within `realTimeoutMs` of real time.
+    bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 30000);
+
   private:
+    struct Entry;
+    class SimulatedWakeUp;
+    friend class SimulatedWakeUp;
+
+    // The earliest entry that is due by `at`, the world's first, or null.
+    Entry* NextDue(qint64 at);
+    bool AnyWakeUpArmed() const;
+
     QDateTime now_;
     qint64 elapsedMs_ = 0;
-};
-
-// At most this much simulated time passes in one pass of a wait, as a window's timers wake a
-// real one that often; hooks run by OnEveryPass see the time in such steps.
-inline constexpr int SimulatedStepMs = 20;
-
-// Simulated time for tests: each pass advances the simulated clock to the next scheduled action,
-// by the wait's `maxWaitMs` or by SimulatedStepMs, whichever comes first, runs the actions that
-// are due, then lets pending Qt events run without blocking.
-class SimulatedEventPump final : public EventPump {
-  public:
-    explicit SimulatedEventPump(SimulatedClock& clock);
-    void ProcessOnce(int maxWaitMs) override;
-
-    // Runs `action` once the simulated clock has advanced by `delayMs` from now.
-    void After(qint64 delayMs, std::function<void()> action);
-    // Called at the start of every pass (before the clock moves); tests use it to act "during"
-    // a wait, for instance to press the cancel button.
-    void OnEveryPass(std::function<void()> hook) { everyPass_ = std::move(hook); }
-    int Passes() const { return passes_; }
-
-  private:
-    struct Scheduled {
-        qint64 due;  // in SimulatedClock::ElapsedMs() terms
-        qint64 order;
-        std::function<void()> action;
-    };
-    SimulatedClock& clock_;
-    QList<Scheduled> scheduled_;
     qint64 nextOrder_ = 0;
-    std::function<void()> everyPass_;
-    int passes_ = 0;
+    QList<std::shared_ptr<Entry>> entries_;
+    std::function<void()> everyStep_;
 };
 
 }  // namespace rufblitz

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace rufblitz::test {
@@ -43,19 +44,25 @@ SimulatedClock& InstallClock(ProgramState& state, const QDateTime& start) {
     state.clock = std::move(clock);
     return ref;
 }
-SimulatedEventPump& InstallPump(ProgramState& state, SimulatedClock& clock) {
-    auto pump = std::make_unique<SimulatedEventPump>(clock);
-    SimulatedEventPump& ref = *pump;
-    state.pump = std::move(pump);
-    return ref;
-}
 }  // namespace
 
 SimulatedTime::SimulatedTime(ProgramState& state, const QDateTime& start)
-    : clock(InstallClock(state, start)), pump(InstallPump(state, clock)) {}
+    : clock(InstallClock(state, start)) {}
 
 void Later(std::function<void()> action, int delayMs) {
     QTimer::singleShot(delayMs, QCoreApplication::instance(), std::move(action));
+}
+
+void ProcessEventsOnce(int maxWaitMs) {
+    // Its own deadline is the only timer of its own; any other event ends the sleep sooner.
+    static QTimer* deadline = [] {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
+    }();
+    deadline->start(std::max(maxWaitMs, 0));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

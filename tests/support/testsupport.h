@@ -37,16 +37,28 @@ class PrivateXdgHomes {
     QTemporaryDir dir_;
 };
 
-// Installs a simulated clock and event pump into `state`; they stay owned by the state.
+// Installs a simulated clock into `state`; it stays owned by the state.
 struct SimulatedTime {
     explicit SimulatedTime(ProgramState& state,
                            const QDateTime& start = QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
     SimulatedClock& clock;
-    SimulatedEventPump& pump;
+
+    // The clock's: what the world does meanwhile, a hook at every step, and the run itself.
+    void After(qint64 delayMs, std::function<void()> action) {
+        clock.After(delayMs, std::move(action));
+    }
+    void OnEveryStep(std::function<void()> hook) { clock.OnEveryStep(std::move(hook)); }
+    bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 30000) {
+        return clock.RunUntil(done, realTimeoutMs);
+    }
 };
 
 // Runs `action` on the event loop after the current one returns (for modal dialogs).
 void Later(std::function<void()> action, int delayMs = 0);
+
+// Lets pending events run once; when there are none, sleeps until one comes or `maxWaitMs` has
+// passed (a real port's bytes, a timer).
+void ProcessEventsOnce(int maxWaitMs);
 
 // Waits (real time) until `condition` holds or `timeoutMs` passes; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);

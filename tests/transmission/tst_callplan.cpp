@@ -7,6 +7,7 @@
 #include "common/programstate.h"
 #include "storage/log.h"
 #include "storage/settings.h"
+#include "support/calldriver.h"
 #include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
@@ -78,7 +79,7 @@ void CallPlanTest::init() {
     state_->ProgramDirectory = dir_->Path();
     QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     time_ = std::make_unique<SimulatedTime>(*state_);
-    port_ = std::make_unique<ScriptedPort>(time_->clock, time_->pump);
+    port_ = std::make_unique<ScriptedPort>(time_->clock);
     statuses_.clear();
 }
 
@@ -91,12 +92,12 @@ void CallPlanTest::cleanup() {
 
 QList<PlannedOutcome> CallPlanTest::Run(const QList<PlannedCall>& calls,
                                         const std::function<void(CallPlan&)>& during) {
-    CallPlan plan(*state_, *port_);
+    CallPlan plan(*state_->clock, *port_);
     connect(&plan, &CallPlan::StatusChanged, this, [this](const QString& s) { statuses_ << s; });
     if (during) {
         during(plan);
     }
-    return plan.Run(calls);
+    return RunToEnd(plan, calls, CallSetupFor(*state_), time_->clock);
 }
 
 // The second member's line is busy: the third is still called, in the group's order, and each

@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "common/programstate.h"
+#include "storage/log.h"
 #include "storage/settings.h"
+#include "support/calldriver.h"
 #include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
@@ -46,12 +48,20 @@ struct Fixture {
         page.Number = QStringLiteral("1234567");
         page.Message = message;
         page.RecipientName = QStringLiteral("Anna Muster");
-        return call.Run(page);
+        return RunToEnd(call, page, CallSetupFor(state), time.clock);
     }
     CallResult ReRegister(const QString& password = QStringLiteral("9876")) {
-        return call.Run(
-            ReRegistrationRequest{QStringLiteral("7654321"), password, QStringLiteral("12345")});
+        return RunToEnd(
+            call,
+            ReRegistrationRequest{QStringLiteral("7654321"), password, QStringLiteral("12345")},
+            CallSetupFor(state), time.clock);
     }
+    // The outcome text of the last call, as the program shows it.
+    QString OutcomeText() const {
+        return call.LastOutcome() ? OutcomeTextFor(*call.LastOutcome()) : QString();
+    }
+    // The calls the log holds.
+    qsizetype Logged() const { return ReadLog(state.LogPath()).size(); }
     // "<ms> <text>" for every write, and "<ms> close" for the last close.
     QStringList Writes() const {
         QStringList out;
@@ -67,8 +77,8 @@ struct Fixture {
     TempProgramDir dir;
     ProgramState state;
     SimulatedTime time{state};
-    ScriptedPort port{time.clock, time.pump};
-    CallSequence call{state, port};
+    ScriptedPort port{time.clock};
+    CallSequence call{*state.clock, port};
     QStringList problems;
 };
 
@@ -186,8 +196,8 @@ void CallSequenceTest::setupCommandFails() {
     QCOMPARE(f.Writes(), (QStringList{"0 ATZ\r", "1050 AT+FCLASS=1\r",
                                       QString::number(closedAtMs) + " close"}));
     QVERIFY(result.Attempted);
-    QCOMPARE(f.state.OutcomeText(), outcome);
-    QCOMPARE(f.state.CallsAttempted, 1);
+    QCOMPARE(f.OutcomeText(), outcome);
+    QCOMPARE(f.Logged(), 1);
     QCOMPARE(f.dir.Read("LOG.DAT"), LogRecordBytes("Anna Muster", "22.12.2026", logTime.toLatin1(),
                                                    outcome.toLatin1(), "123"));
     QVERIFY(!f.port.IsOpen());
@@ -219,7 +229,7 @@ void CallSequenceTest::setupCommandWithControlCharacter() {
         QVERIFY2(e.what != "open", "the port was opened");
     }
     QVERIFY(f.dir.Read("LOG.DAT").isEmpty());
-    QCOMPARE(f.state.CallsAttempted, 0);
+    QCOMPARE(f.Logged(), 0);
     QVERIFY(f.Trace().endsWith(("   0.000  Ergebnis: " + told + "\n").toUtf8()));
 }
 
@@ -233,11 +243,11 @@ void CallSequenceTest::recordIsWrittenWhenTheDialogueBegins() {
     const QByteArray other =
         LogRecordBytes("7654321", "22.12.2026", "10:00:03", "Funkruf wurde angenommen", "9");
     QByteArray during;
-    f.time.pump.After(3000, [&] {
+    f.time.After(3000, [&] {
         during = f.dir.Read("LOG.DAT");
         f.dir.Write("LOG.DAT", during + other);
     });
-    f.time.pump.After(0, [&] { QCOMPARE(f.dir.Read("LOG.DAT"), begun); });
+    f.time.After(0, [&] { QCOMPARE(f.dir.Read("LOG.DAT"), begun); });
 
     QCOMPARE(f.Page().Outcome, CallOutcome::Accepted);
 
@@ -280,7 +290,7 @@ void CallSequenceTest::stopEndsTheCallAtOnce() {
     if (!hangUpAnswered) {
         f.port.OnCommand("ATH0", {});
     }
-    f.time.pump.After(stopAtMs, [&] { f.call.Stop(); });
+    f.time.After(stopAtMs, [&] { f.call.Stop(); });
 
     const CallResult result = f.Page();
 
@@ -478,7 +488,7 @@ void CallSequenceTest::traceShowsRepliesAsReceived() {
     f.port.OnCommand("ATH0", {{50, "\r\nOK"}});
     f.port.SetOpenResult(OpenResult::Failed);  // first a port that would not open
     f.Page();
-    QCOMPARE(f.state.OutcomeText(), NoResponse);
+    QCOMPARE(f.OutcomeText(), NoResponse);
     QCOMPARE(f.Trace(), QByteArray("Rufblitz: Modemdialog vom 22.12.2026 10:00:00\n"
                                    "Ruf an Anna Muster (1234567)\n"
                                    "   0.000  Anschluß COM2 (/dev/ttyACM0), 2400,N,8,1\n"
@@ -489,7 +499,7 @@ void CallSequenceTest::traceShowsRepliesAsReceived() {
 
     f.port.SetOpenResult(OpenResult::Opened);
     f.Page();
-    QCOMPARE(f.state.OutcomeText(), Accepted);
+    QCOMPARE(f.OutcomeText(), Accepted);
     const QByteArray trace = f.Trace();
     QVERIFY(trace.startsWith("Rufblitz: Modemdialog vom 22.12.2026 10:00:06\n"));
     QCOMPARE(trace.mid(trace.indexOf("   1.050  Verbindungsaufbau")),
@@ -519,7 +529,7 @@ void CallSequenceTest::traceKeepsOnlyTheFirstRepliesOfABabblingModem() {
     const qsizetype babble = 3 * 1000 * 1000;
     f.port.OnCommand("ATDT123", {{50, QString(babble, QLatin1Char('x')) + "\r\nOK\r\n"}});
     f.Page();
-    QCOMPARE(f.state.OutcomeText(), Accepted);
+    QCOMPARE(f.OutcomeText(), Accepted);
 
     const QByteArray trace = f.Trace();
     QVERIFY(WholeLinesOnly(trace));

@@ -1,4 +1,7 @@
 #include <QTest>
+#include <optional>
+
+#include "common/programstate.h"
 
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
@@ -6,6 +9,22 @@
 
 using namespace rufblitz;
 using namespace rufblitz::test;
+
+namespace {
+
+// One wait, WaitForResponse, run to its end in simulated time.
+CallOutcome WaitForResponse(ReplyWait& wait, SimulatedTime& time, SerialPort& port,
+                            const QString& command, const QString& expected, int limitSeconds) {
+    std::optional<CallOutcome> outcome;
+    const QMetaObject::Connection c =
+        QObject::connect(&wait, &ReplyWait::Ended, [&outcome](CallOutcome o) { outcome = o; });
+    wait.Start(port, command, expected, limitSeconds);
+    time.RunUntil([&outcome] { return outcome.has_value(); });
+    QObject::disconnect(c);
+    return outcome.value_or(CallOutcome::Accepted);
+}
+
+}  // namespace
 
 class ModemRepliesTest : public QObject {
     Q_OBJECT
@@ -51,17 +70,18 @@ void ModemRepliesTest::classifiesReplies() {
     QFETCH(int, outcome);
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     QList<ScriptedPort::Piece> script;
     for (const QString& p : pieces) {
         script.append({100, p});
     }
     port.OnCommand("ATZ", script);
     port.Open();
-    const CallOutcome got = WaitForResponse(state, port, "ATZ\r", "OK", 5);
+    const CallOutcome got = WaitForResponse(wait, time, port, "ATZ\r", "OK", 5);
     QCOMPARE(int(got), outcome);
     QCOMPARE(port.Writes(), QStringList{"ATZ\r"});
-    QVERIFY(state.ResponseBuffer.startsWith("ATZ\r"));  // the echo is collected too
+    QVERIFY(wait.ResponseBuffer().startsWith("ATZ\r"));  // the echo is collected too
     QVERIFY(port.ReadAllMode());
 }
 
@@ -70,24 +90,26 @@ void ModemRepliesTest::silentModemRunsIntoLimit() {
     // on the whole-second clock, so it ends within a second after it.
     ProgramState state;
     SimulatedTime time(state, QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 700)));
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     port.OnCommand("ATDT", {{500, "\r\nCONNECT 2400\r\n"}});
     port.Open();
-    QCOMPARE(WaitForResponse(state, port, "ATDT016811234567;\r", "OK", 90),
+    QCOMPARE(WaitForResponse(wait, time, port, "ATDT016811234567;\r", "OK", 90),
              CallOutcome::NoResponse);
     QVERIFY2(time.clock.ElapsedMs() >= 90'000 && time.clock.ElapsedMs() <= 91'500,
              qPrintable(QString::number(time.clock.ElapsedMs())));
-    QVERIFY(state.ResponseBuffer.contains("CONNECT 2400"));
+    QVERIFY(wait.ResponseBuffer().contains("CONNECT 2400"));
     QVERIFY(port.IsOpen());
 }
 
 void ModemRepliesTest::limitSpansMidnight() {
     ProgramState state;
     SimulatedTime time(state, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     port.SetSilent(true);
     port.Open();
-    QCOMPARE(WaitForResponse(state, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
+    QCOMPARE(WaitForResponse(wait, time, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
     QVERIFY(time.clock.ElapsedMs() > 5'000 && time.clock.ElapsedMs() <= 7'000);
 }
 
@@ -104,53 +126,58 @@ void ModemRepliesTest::limitIgnoresClockSteps() {
     QFETCH(qint64, stepMs);
     ProgramState state;
     SimulatedTime time(state, QDateTime(QDate(2026, 10, 25), QTime(2, 59, 58)));
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     port.SetSilent(true);
     port.Open();
-    time.pump.After(2'000, [&] { time.clock.Set(time.clock.Exact().addMSecs(stepMs)); });
-    QCOMPARE(WaitForResponse(state, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
+    time.After(2'000, [&] { time.clock.Set(time.clock.Exact().addMSecs(stepMs)); });
+    QCOMPARE(WaitForResponse(wait, time, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
     QCOMPARE(time.clock.ElapsedMs(), qint64(6'000));
 }
 
 void ModemRepliesTest::cancelWithReplyAlreadyThere() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     port.Open();
     port.Receive("\r\nOK\r\n");  // arrived before the wait's first read
-    state.CancelRequested = true;
-    QCOMPARE(WaitForResponse(state, port, "ATH0\r", "OK", 20), CallOutcome::Ok);
+    wait.Cancel();
+    QCOMPARE(WaitForResponse(wait, time, port, "ATH0\r", "OK", 20), CallOutcome::Ok);
     QVERIFY(port.IsOpen());
-    QVERIFY(state.CancelRequested);  // takes effect in the next wait
+    QVERIFY(wait.CancelRequested());  // takes effect in the next wait
 }
 
 void ModemRepliesTest::cancelWithoutReply() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     port.SetSilent(true);
     port.Open();
-    time.pump.After(3'000, [&] { state.CancelRequested = true; });
-    const CallOutcome got = WaitForResponse(state, port, "ATDT#;\r", "OK", 20);
+    time.After(3'000, [&] { wait.Cancel(); });
+    const CallOutcome got = WaitForResponse(wait, time, port, "ATDT#;\r", "OK", 20);
     QCOMPARE(got, CallOutcome::Cancelled);
     QVERIFY(!port.IsOpen());
     QVERIFY(time.clock.ElapsedMs() >= 3'000 && time.clock.ElapsedMs() < 3'100);
-    SetOutcomeText(state, got);
+    SetOutcomeText(state.LastOutcome, got);
     QCOMPARE(state.OutcomeText(), QString("Ruf wurde abgebrochen!"));
 }
 
 void ModemRepliesTest::closedPortIsSilent() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
-    QCOMPARE(WaitForResponse(state, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
+    QCOMPARE(WaitForResponse(wait, time, port, "ATZ\r", "OK", 5), CallOutcome::NoResponse);
     QCOMPARE(port.Writes(), QStringList{"ATZ\r"});
 }
 
 void ModemRepliesTest::floodKeepsBufferBoundedAndStillFindsReply() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
+    ReplyWait wait(time.clock);
     QList<ScriptedPort::Piece> flood;
     const QString ring = QString("RING\r\n").repeated(10'000);
     for (int i = 0; i < 40; ++i) {
@@ -161,8 +188,8 @@ void ModemRepliesTest::floodKeepsBufferBoundedAndStillFindsReply() {
     flood.append({1, "O DIALTONE\r\n"});
     port.OnCommand("ATDT", flood);
     port.Open();
-    QCOMPARE(WaitForResponse(state, port, "ATDT01681;\r", "OK", 90), CallOutcome::NoDialtone);
-    QVERIFY(state.ResponseBuffer.size() <= ResponseBufferLimit + ring.size() + 32);
+    QCOMPARE(WaitForResponse(wait, time, port, "ATDT01681;\r", "OK", 90), CallOutcome::NoDialtone);
+    QVERIFY(wait.ResponseBuffer().size() <= ResponseBufferLimit + ring.size() + 32);
 }
 
 void ModemRepliesTest::outcomeTexts_data() {
@@ -181,15 +208,15 @@ void ModemRepliesTest::outcomeTexts() {
     QFETCH(int, outcome);
     QFETCH(QString, text);
     ProgramState state;
-    SetOutcomeText(state, CallOutcome(outcome));
+    SetOutcomeText(state.LastOutcome, CallOutcome(outcome));
     QCOMPARE(state.OutcomeText(), text);
 }
 
 void ModemRepliesTest::okAndUnknownLeaveOutcomeText() {
     ProgramState state;
     state.LastOutcome = CallOutcome::Busy;
-    SetOutcomeText(state, CallOutcome::Ok);
-    SetOutcomeText(state, CallOutcome(5));
+    SetOutcomeText(state.LastOutcome, CallOutcome::Ok);
+    SetOutcomeText(state.LastOutcome, CallOutcome(5));
     QCOMPARE(state.OutcomeText(), QString("Gegenstelle war besetzt!"));
 }
 

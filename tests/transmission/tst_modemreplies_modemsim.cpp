@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "common/programstate.h"
 #include "platform/serialport.h"
@@ -27,9 +28,20 @@ class ModemRepliesSimTest : public QObject {
             return port->SetCommPort(2) && port->SetSettings("2400,N,8,1") &&
                    port->Open() == OpenResult::Opened;
         }
+        // One wait to its end, on the event loop in real time.
+        CallOutcome WaitForResponse(const QString& command, const QString& expected, int limit) {
+            std::optional<CallOutcome> outcome;
+            const QMetaObject::Connection c = QObject::connect(
+                &wait, &ReplyWait::Ended, [&outcome](CallOutcome o) { outcome = o; });
+            wait.Start(*port, command, expected, limit);
+            WaitFor([&outcome] { return outcome.has_value(); }, 30000);
+            QObject::disconnect(c);
+            return outcome.value_or(CallOutcome::Accepted);
+        }
         TempProgramDir dir;
         ModemSim sim;
         ProgramState state;
+        ReplyWait wait{*state.clock};
         std::unique_ptr<QtSerialPort> port;
     };
 
@@ -54,8 +66,8 @@ class ModemRepliesSimTest : public QObject {
         QFETCH(int, outcome);
         Rig rig(options);
         QVERIFY(rig.Open());
-        QCOMPARE(int(WaitForResponse(rig.state, *rig.port, command, "OK", 5)), outcome);
-        QVERIFY(rig.state.ResponseBuffer.startsWith(command));  // the modem's echo
+        QCOMPARE(int(rig.WaitForResponse(command, "OK", 5)), outcome);
+        QVERIFY(rig.wait.ResponseBuffer().startsWith(command));  // the modem's echo
         QVERIFY(rig.sim.WaitForEvent("command"));
         QCOMPARE(rig.sim.Commands(), QStringList{command.chopped(1)});
     }
@@ -65,7 +77,7 @@ class ModemRepliesSimTest : public QObject {
         QVERIFY(rig.Open());
         QElapsedTimer t;
         t.start();
-        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 1), CallOutcome::NoResponse);
+        QCOMPARE(rig.WaitForResponse("ATZ\r", "OK", 1), CallOutcome::NoResponse);
         // Whole seconds: more than one, at most about two.
         QVERIFY2(t.elapsed() >= 1000 && t.elapsed() < 2600,
                  qPrintable(QString::number(t.elapsed())));
@@ -75,11 +87,10 @@ class ModemRepliesSimTest : public QObject {
     void cancellationClosesThePort() {
         Rig rig({"--silent"});
         QVERIFY(rig.Open());
-        QTimer::singleShot(300, [&] { rig.state.CancelRequested = 1; });
+        QTimer::singleShot(300, [&] { rig.wait.Cancel(); });
         QElapsedTimer t;
         t.start();
-        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATDT#;\r", "OK", 20),
-                 CallOutcome::Cancelled);
+        QCOMPARE(rig.WaitForResponse("ATDT#;\r", "OK", 20), CallOutcome::Cancelled);
         QVERIFY(t.elapsed() < 1000);
         QVERIFY(!rig.port->IsOpen());
         QVERIFY(rig.sim.WaitForEvent("port", 2));  // opened, then closed
@@ -88,10 +99,10 @@ class ModemRepliesSimTest : public QObject {
     void vanishedModemIsSilent() {
         Rig rig({"--exit-on", "1"});
         QVERIFY(rig.Open());
-        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 1), CallOutcome::NoResponse);
+        QCOMPARE(rig.WaitForResponse("ATZ\r", "OK", 1), CallOutcome::NoResponse);
         QVERIFY(!rig.port->IsOpen());
         // A dead port is harmless: the next wait writes into nothing and times out again.
-        QCOMPARE(WaitForResponse(rig.state, *rig.port, "ATZ\r", "OK", 0), CallOutcome::NoResponse);
+        QCOMPARE(rig.WaitForResponse("ATZ\r", "OK", 0), CallOutcome::NoResponse);
     }
 };
 

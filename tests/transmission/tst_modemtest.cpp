@@ -9,10 +9,12 @@
 #include <QJsonObject>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "common/programstate.h"
 #include "platform/serialport.h"
 #include "storage/settings.h"
+#include "support/calldriver.h"
 #include "support/modemsim.h"
 #include "support/pty.h"
 #include "support/scriptedport.h"
@@ -48,6 +50,17 @@ QString UserName() {
     return pw != nullptr ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
+// Runs `test` to its end on the event loop, in real time.
+ModemTestResult RunInRealTime(ModemTest& test, const Settings& line, const QString& device) {
+    std::optional<ModemTestResult> result;
+    const QMetaObject::Connection c = QObject::connect(
+        &test, &ModemTest::Finished, [&result](const ModemTestResult& r) { result = r; });
+    test.Start(line, device);
+    WaitFor([&result] { return result.has_value(); }, 20000);
+    QObject::disconnect(c);
+    return result.value_or(ModemTestResult{});
+}
+
 // The program directory with COM2 mapped to `device`, and a real port on it.
 struct Rig {
     Rig() { state.ProgramDirectory = dir.Path(); }
@@ -56,10 +69,11 @@ struct Rig {
     }
     ModemTestResult Run(const Settings& line = Line()) {
         port = std::make_unique<QtSerialPort>(state.IniPath());
-        ModemTest test(state, *port);
+        ModemTest test(*state.clock, *port);
         QObject::connect(&test, &ModemTest::DialogueChanged,
                          [this](const QString& text) { shown << text; });
-        ModemTestResult result = test.Run(line, QtSerialPort::DevicePath(state.IniPath(), 2));
+        const ModemTestResult result =
+            RunInRealTime(test, line, QtSerialPort::DevicePath(state.IniPath(), 2));
         dialogue = test.Dialogue();
         return result;
     }
@@ -242,9 +256,9 @@ void ModemTestTest::cancelStopsAtOnce() {
     Rig rig;
     rig.MapCom2(sim.Device());
     rig.port = std::make_unique<QtSerialPort>(rig.state.IniPath());
-    ModemTest test(rig.state, *rig.port);
+    ModemTest test(*rig.state.clock, *rig.port);
     QTimer::singleShot(200, &test, [&] { test.Cancel(); });
-    const ModemTestResult result = test.Run(Line(), sim.Device());
+    const ModemTestResult result = RunInRealTime(test, Line(), sim.Device());
     QCOMPARE(result.Outcome, ModemTestOutcome::Cancelled);
     QCOMPARE(result.Diagnosis, QString("Der Test wurde abgebrochen."));
     QVERIFY(!rig.port->IsOpen());
@@ -254,20 +268,20 @@ void ModemTestTest::cancelStopsAtOnce() {
     ModemSim present;
     QVERIFY(present.Start());
     rig.MapCom2(present.Device());
-    QCOMPARE(test.Run(Line(), present.Device()).Outcome, ModemTestOutcome::Ready);
+    QCOMPARE(RunInRealTime(test, Line(), present.Device()).Outcome, ModemTestOutcome::Ready);
 }
 
 void ModemTestTest::incompleteSettingsOpenNothing() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
-    ModemTest test(state, port);
+    ScriptedPort port(time.clock);
+    ModemTest test(*state.clock, port);
     for (Settings line : {Line(""), Line("5"), Line()}) {
         if (line.Port == "2") {
             line.Baudrate = "";  // a list with nothing chosen
         }
         port.Events.clear();
-        const ModemTestResult result = test.Run(line, "/dev/ttyS1");
+        const ModemTestResult result = RunToEnd(test, line, "/dev/ttyS1", time.clock);
         QCOMPARE(result.Outcome, ModemTestOutcome::SettingsIncomplete);
         QCOMPARE(result.Diagnosis, QString("Wählen Sie zuerst Com-Port, Baudrate, Datenbits, "
                                            "Parität und Stopbits aus!"));
@@ -321,15 +335,15 @@ void ModemTestTest::lineSettingsReachThePort() {
     QFETCH(QStringList, events);
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort scripted(time.clock, time.pump);
-    ModemTest test(state, scripted);
+    ScriptedPort scripted(time.clock);
+    ModemTest test(*state.clock, scripted);
     Settings line = Line(port);
     line.Baudrate = "9600";
     line.Datenbits = "7";
     line.Paritaet = parity;
     line.Stopbits = stopBits;
     line.Handshake = handshake;
-    const ModemTestResult result = test.Run(line, "/dev/ttyS0");
+    const ModemTestResult result = RunToEnd(test, line, "/dev/ttyS0", time.clock);
     QCOMPARE(result.Outcome, ModemTestOutcome::Ready);
     QStringList seen;
     for (const ScriptedPort::Event& e : scripted.Events) {
@@ -345,11 +359,11 @@ void ModemTestTest::lineSettingsReachThePort() {
 void ModemTestTest::identificationOverSeveralLines() {
     ProgramState state;
     SimulatedTime time(state);
-    ScriptedPort port(time.clock, time.pump);
+    ScriptedPort port(time.clock);
     port.OnCommand(
         "ATI", {{30, "\r\nU.S. Robotics 56K FAX EXT\r\n"}, {20, "Rev. 12.1.\x01\r\n\r\nOK\r\n"}});
-    ModemTest test(state, port);
-    const ModemTestResult result = test.Run(Line(), "/dev/ttyS1");
+    ModemTest test(*state.clock, port);
+    const ModemTestResult result = RunToEnd(test, Line(), "/dev/ttyS1", time.clock);
     QCOMPARE(result.Outcome, ModemTestOutcome::Ready);
     QCOMPARE(result.Identification, QString("U.S. Robotics 56K FAX EXT\nRev. 12.1.<01>"));
     QCOMPARE(test.Dialogue(),

@@ -17,6 +17,7 @@
 #include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoption.h"
 #include "dialogs/frmrufgruppen.h"
+#include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
 #include "platform/launcherstore.h"
 #include "platform/serialdevices.h"
@@ -28,7 +29,6 @@
 #include "storage/settings.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;

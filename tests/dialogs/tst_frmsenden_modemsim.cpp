@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/recordbytes.h"
 #include "support/testsupport.h"
 #include "support/tracelines.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -156,7 +156,6 @@ void FrmSendenModemSimTest::reRegistration() {
     QCOMPARE(sim.Events("dial").value(0).value("number").toString(),
              QStringLiteral("016807654321"));
     QCOMPARE(state_->OutcomeText(), Accepted);
-    QVERIFY(!state_->LogNumberAsName);
     const QByteArray log = dir_->Read("LOG.DAT");
     CheckRecord(log, "7654321", Accepted, "Umb. in 12345");
     QVERIFY(!log.contains("9876"));

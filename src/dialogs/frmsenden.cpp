@@ -1,8 +1,10 @@
-#include "transmission/frmsenden.h"
+#include "dialogs/frmsenden.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -39,6 +41,8 @@ constexpr CaptionLine CaptionLines[] = {
 };
 
 }  // namespace
+
+int FrmSenden::animationRing_ = 0;
 
 // The inside of Panel3D1: the six rings of the radio-wave animation, the antenna mast and its
 // ball. Positions are in twips relative to the panel, as the window's other elements. It fills
@@ -109,6 +113,9 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     : QDialog(parent), state_(state), calls_(std::move(calls)) {
     setObjectName(QStringLiteral("frmSenden"));
     MakeToolWindow(this);
+    // Modal as the window always was, but shown with show(): its calls run on the program's
+    // event loop, not on one of its own.
+    setWindowModality(Qt::ApplicationModal);
 
     dragFrame_ = MakeFrame3D(this, QStringLiteral("Frame3D1"), QStringLiteral("Ruf senden..."));
     PlaceTwips(dragFrame_, 45, 0, 3015, 1815);
@@ -147,7 +154,7 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     animationTimer_->setInterval(AnimationIntervalMs);
     connect(animationTimer_, &QTimer::timeout, this, &FrmSenden::AnimationStep);
 
-    // The call starts from the window's own event loop, as soon as it is shown and idle.
+    // The call starts from the event loop, as soon as the window is shown and idle.
     startTimer_ = new QTimer(this);
     startTimer_->setObjectName(QStringLiteral("Zeit2"));
     startTimer_->setInterval(1);
@@ -179,7 +186,7 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     cancelButton_->setFocus();
 
     port_ = state_.MakeSerialPort();
-    plan_ = std::make_unique<CallPlan>(state_, *port_);
+    plan_ = std::make_unique<CallPlan>(*state_.clock, *port_);
     connect(plan_.get(), &CallPlan::StatusChanged, this, [this](const QString& status) {
         ShowStatusText(statusLine_, status);
         emit StatusChanged(status);
@@ -192,8 +199,10 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     connect(plan_.get(), &CallPlan::ModemDialogueEnded, animationTimer_, &QTimer::stop);
     connect(plan_.get(), &CallPlan::Problem, this, [this](const QString& message) {
         ShowNormalPointer();
+        // The call waits for nothing while a problem is told: the box may be modal.
         ShowMessage(state_, this, message, MsgIcon::Stop);
     });
+    connect(plan_.get(), &CallPlan::Finished, this, &FrmSenden::CallsEnded);
 }
 
 FrmSenden::~FrmSenden() = default;
@@ -226,40 +235,55 @@ bool FrmSenden::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void FrmSenden::reject() {
-    // Esc, and a close request from the window manager, mean "stop the call".
-    if (!callEnded_) {
+void FrmSenden::keyPressEvent(QKeyEvent* event) {
+    // Esc presses the cancel button, as Enter does (it is the default button).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !callEnded_) {
         cancelButton_->click();
         return;
     }
-    QDialog::reject();
+    QDialog::keyPressEvent(event);
 }
 
-void FrmSenden::done(int result) {
-    // The call runs inside this window's event handling; the window must outlive it.
+void FrmSenden::closeEvent(QCloseEvent* event) {
+    // A close request from the window manager means "stop the call"; the window closes itself
+    // when the call has ended.
     if (!callEnded_) {
-        Cancel();
+        event->ignore();
+        cancelButton_->click();
         return;
     }
-    QDialog::done(result);
+    QDialog::closeEvent(event);
 }
 
 void FrmSenden::StartCall() {
     startTimer_->stop();
     if (stopped_) {
         // Asked to stop before the first call began: nothing is sent.
+        QList<PlannedOutcome> none;
         for (const PlannedCall& call : calls_) {
-            outcomes_.append(PlannedOutcome{call.Label});
+            none.append(PlannedOutcome{call.Label});
         }
-        CloseWindow();
+        CallsEnded(none);
         return;
     }
     animationTimer_->start();
-    outcomes_ = plan_->Run(calls_);
+    plan_->Start(calls_, CallSetupFor(state_));
+}
+
+void FrmSenden::CallsEnded(const QList<PlannedOutcome>& outcomes) {
+    outcomes_ = outcomes;
+    // What the main window shows: the outcome of the last call that reached the modem.
+    for (auto o = outcomes_.crbegin(); o != outcomes_.crend(); ++o) {
+        if (o->What == PlannedOutcome::Kind::Called) {
+            state_.LastOutcome = o->Outcome;
+            break;
+        }
+    }
     // The password goes no further than the call.
     for (PlannedCall& call : calls_) {
         if (call.Request) {
             if (auto* reRegistration = std::get_if<ReRegistrationRequest>(&*call.Request)) {
+                reRegistration->Password.fill(QLatin1Char(' '));
                 reRegistration->Password.clear();
             }
         }
@@ -288,7 +312,7 @@ void FrmSenden::ShowRing(int ring, bool shown) {
 }
 
 void FrmSenden::AnimationStep() {
-    int& i = state_.AnimationRing;
+    int& i = animationRing_;
     if (i < 0 || i >= RingCount - 1) {
         i = 0;
     }

@@ -18,10 +18,12 @@ struct ProgramState;
 class SerialPort;
 class RadioWaves;
 
-// The transmission window frmSenden: it shows running calls. Shown modally (exec()), it starts
-// its calls (one page, a re-registration, or a group's pages one after the other) as soon as it
-// is on the screen, shows each step in its status line and the radio waves while a modem
-// dialogue runs, offers cancel, and closes itself when the last call has ended.
+// The transmission window frmSenden: it shows running calls. Application modal, shown with
+// show() (never exec(): the calls run on the program's one event loop), it starts its calls
+// (one page, a re-registration, or a group's pages one after the other) as soon as it is on the
+// screen, shows each step in its status line and the radio waves while a modem dialogue runs,
+// offers cancel, and closes itself (finished) when the last call has ended. Esc, Enter and a
+// close request from the window manager press its cancel button while a call runs.
 class FrmSenden : public QDialog {
     Q_OBJECT
   public:
@@ -33,6 +35,10 @@ class FrmSenden : public QDialog {
 
     // The ring of the radio-wave animation that is drawn: 0 (innermost) to 5, or -1 for none.
     int VisibleRing() const;
+    // Where the animation goes on: the ring index, 0 when the program starts, kept from one
+    // window to the next for the whole run.
+    static int AnimationRing() { return animationRing_; }
+    static void SetAnimationRing(int ring) { animationRing_ = ring; }
     // How each call ended, once the window has closed.
     QList<PlannedOutcome> Outcomes() const { return outcomes_; }
     // Whether its calls have not ended yet (the window stays until they have).
@@ -40,10 +46,8 @@ class FrmSenden : public QDialog {
     // The program is asked to end: the call that runs stops now (CallPlan::Stop), no further
     // call starts, and the window closes as soon as the line is hung up.
     void StopNow();
-
-    // While the call runs, every way of closing the window only asks the call to stop.
-    void done(int result) override;
-    void reject() override;
+    // The calls it runs.
+    const CallPlan& Plan() const { return *plan_; }
 
   signals:
     // The status line's text as it changes.
@@ -51,10 +55,13 @@ class FrmSenden : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void StartCall();
+    void CallsEnded(const QList<PlannedOutcome>& outcomes);
     void Cancel();
     void AnimationStep();
     void ShowRing(int ring, bool shown);
@@ -75,6 +82,7 @@ class FrmSenden : public QDialog {
     QTimer* startTimer_ = nullptr;         // Zeit2
 
     std::array<bool, RingCount> rings_{};
+    static int animationRing_;
     bool started_ = false;
     bool callEnded_ = false;
     bool cancelled_ = false;

@@ -14,6 +14,8 @@
 
 #include "common/programstate.h"
 #include "common/twips.h"
+#include "dialogs/frmsenden.h"
+#include "storage/log.h"
 #include "storage/settings.h"
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
@@ -21,7 +23,6 @@
 #include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
@@ -80,8 +81,12 @@ class FrmSendenTest : public QObject {
     void pointerAndDragDuringCall();
 
   private:
-    // Runs one call through the real window; `before` gets the window before it is shown.
-    void RunCall(const std::function<void(FrmSenden&)>& before = {});
+    // Runs one call through the real window, in simulated time until it has closed; `before`
+    // gets the window before it is shown, `after` once it has closed.
+    void RunCall(const std::function<void(FrmSenden&)>& before = {},
+                 const std::function<void(FrmSenden&)>& after = {});
+    // The calls the log holds.
+    qsizetype Logged() const { return ReadLog(state_->LogPath()).size(); }
     // Events as "<ms> <what>", the port's settings calls included.
     QStringList Stream() const;
     QLineEdit* Status(FrmSenden& w) { return w.findChild<QLineEdit*>("txtStatus"); }
@@ -105,7 +110,7 @@ void FrmSendenTest::init() {
     QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     timeHolder_ = std::make_unique<SimulatedTime>(*state_);
     time_ = timeHolder_.get();
-    port_ = std::make_unique<ScriptedPort>(time_->clock, time_->pump);
+    port_ = std::make_unique<ScriptedPort>(time_->clock);
     state_->NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
         return std::make_unique<ForwardingPort>(*port_);
     };
@@ -127,13 +132,18 @@ void FrmSendenTest::cleanup() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
-void FrmSendenTest::RunCall(const std::function<void(FrmSenden&)>& before) {
+void FrmSendenTest::RunCall(const std::function<void(FrmSenden&)>& before,
+                            const std::function<void(FrmSenden&)>& after) {
     FrmSenden w(*state_, reRegistration_ ? CallRequest(inputs_) : CallRequest(main_->Page()));
     if (before) {
         before(w);
     }
-    w.exec();
+    w.show();
+    QVERIFY(time_->RunUntil([&w] { return !w.CallsRunning(); }));
     QVERIFY(!w.isVisible());
+    if (after) {
+        after(w);
+    }
 }
 
 QStringList FrmSendenTest::Stream() const {
@@ -249,12 +259,11 @@ void FrmSendenTest::pageSequence() {
     state_->Settings.Initstring = initstring;
     state_->Settings.PauseRuf = 3;
     main_->Message->setText(message);
-    state_->LogNumberAsName = false;
 
     QStringList statuses;
     QList<int> cursors;  // where each status text is shown from
     RunCall([&](FrmSenden& w) {
-        time_->pump.OnEveryPass([&, status = Status(w)] {
+        time_->OnEveryStep([&, status = Status(w)] {
             if (statuses.isEmpty() || statuses.last() != status->text()) {
                 statuses << status->text();
                 cursors << status->cursorPosition();
@@ -269,10 +278,10 @@ void FrmSendenTest::pageSequence() {
     // A text longer than the box shows its beginning.
     QCOMPARE(cursors, QList<int>(statuses.size(), 0));
     QCOMPARE(state_->OutcomeText(), Accepted);
-    QCOMPARE(state_->CallNumber, QStringLiteral("1234567"));
-    QCOMPARE(state_->CallsAttempted, 1);
+    // The call's number, as its trace names it.
+    QVERIFY(dir_->Read("LETZTERRUF.TXT").contains("Ruf an Anna Muster (1234567)\n"));
+    QCOMPARE(Logged(), 1);
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
-    QVERIFY(!state_->LogNumberAsName);
     const qint64 end = port_->Events.last().atMs;
     const QString time = QTime(10, 0).addMSecs(end).toString("hh:mm:ss");
     QCOMPARE(dir_->Read("LOG.DAT"),
@@ -342,7 +351,7 @@ void FrmSendenTest::portSettings() {
         QVERIFY(!port_->Events.isEmpty() || port == "COM2");
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
         QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
-        QCOMPARE(state_->CallsAttempted, 0);
+        QCOMPARE(Logged(), 0);
         return;
     }
     QStringList configuration;
@@ -416,11 +425,11 @@ void FrmSendenTest::failures() {
     if (result.isEmpty()) {
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
         QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
-        QCOMPARE(state_->CallsAttempted, 0);
+        QCOMPARE(Logged(), 0);
         return;
     }
     QCOMPARE(state_->OutcomeText(), result);
-    QCOMPARE(state_->CallsAttempted, 1);
+    QCOMPARE(Logged(), 1);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 95);
     QCOMPARE(log.left(20), Field("Anna Muster", 20));
@@ -448,7 +457,7 @@ void FrmSendenTest::cancelDuringPause() {
 
     bool pressed = false;
     RunCall([&](FrmSenden& w) {
-        time_->pump.After(9000, [&] {
+        time_->After(9000, [&] {
             // The offscreen platform does not activate windows by itself; access keys need it.
             QApplication::setActiveWindow(&w);
             auto* button = w.findChild<QPushButton*>("cmdAbbrechen");
@@ -462,12 +471,12 @@ void FrmSendenTest::cancelDuringPause() {
             } else if (means == "Alt+B") {
                 QTest::keyClick(target, Qt::Key_B, Qt::AltModifier);
                 // An access key shows the button pressed for a moment, then clicks it.
-                QTRY_VERIFY(state_->CancelRequested);
+                QTRY_VERIFY(w.Plan().Sequence().CancelRequested());
             } else {
                 QVERIFY(!w.close());
             }
             QVERIFY(w.isVisible());
-            QVERIFY(state_->CancelRequested);
+            QVERIFY(w.Plan().Sequence().CancelRequested());
             QVERIFY(!w.findChild<QTimer*>("Zeit1")->isActive());
             pressed = true;
         });
@@ -479,7 +488,7 @@ void FrmSendenTest::cancelDuringPause() {
     QCOMPARE(stream.mid(stream.size() - 2), (QStringList{"11100 write:ATDT#;\r", "11100 close"}));
     QCOMPARE(state_->OutcomeText(), Cancelled);
     QCOMPARE(dir_->Read("LOG.DAT").mid(38, 40), Field(Cancelled, 40));
-    QCOMPARE(state_->CallsAttempted, 1);
+    QCOMPARE(Logged(), 1);
 }
 
 // A group's calls in one window: the status line names whom it calls, counts down to the next
@@ -505,7 +514,8 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
             QTest::mouseClick(w.findChild<QPushButton*>("cmdAbbrechen"), Qt::LeftButton);
         }
     });
-    w.exec();
+    w.show();
+    QVERIFY(time_->RunUntil([&w] { return !w.CallsRunning(); }));
     QVERIFY(!w.isVisible());
     QCOMPARE(shown.first(), QStringLiteral("Meier (1 von 2): Modem wird initialisiert"));
     QVERIFY(shown.contains("Meier (1 von 2): Wahlwiederholung in 60 s"));
@@ -515,7 +525,7 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
     QCOMPARE(outcomes[0].Outcome, CallOutcome::Busy);
     QCOMPARE(outcomes[1].What, PlannedOutcome::Kind::NotCalled);
     QCOMPARE(port_->Writes().filter("ATDT0").size(), 1);
-    QCOMPARE(state_->CallsAttempted, 1);
+    QCOMPARE(Logged(), 1);
 }
 
 void FrmSendenTest::pauseAcrossMidnight() {
@@ -545,7 +555,7 @@ void FrmSendenTest::pauseIgnoresClockSteps() {
     state_->Settings.Initstring = QStringLiteral("ATDP");
     state_->Settings.PauseRuf = 20;
     bool stepped = false;
-    time_->pump.OnEveryPass([&] {
+    time_->OnEveryStep([&] {
         if (!stepped && time_->clock.ElapsedMs() >= 1100 + 5000) {
             stepped = true;
             time_->clock.Set(time_->clock.Exact().addMSecs(stepMs));
@@ -629,7 +639,7 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
         QVERIFY2(e.what != "open" && !e.what.startsWith("write:"), qPrintable(e.what));
     }
     QVERIFY(!QFile::exists(dir_->File("LOG.DAT")) || dir_->Read("LOG.DAT").isEmpty());
-    QCOMPARE(state_->CallsAttempted, 0);
+    QCOMPARE(Logged(), 0);
     QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
 }
 
@@ -641,8 +651,7 @@ void FrmSendenTest::secondCallInSameRun() {
     RunCall();
     QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
 
-    // A request left from before does not stop the next call.
-    state_->CancelRequested = true;
+    // The next call is not stopped by anything left from the last.
     main_->ResultTag = "Hauptform";
     RunCall();
     QCOMPARE(state_->OutcomeText(), Accepted);
@@ -655,7 +664,7 @@ void FrmSendenTest::secondCallInSameRun() {
     RunCall();
     QCOMPARE(answerer.Texts(), QStringList{SettingsRejected});
     QCOMPARE(state_->OutcomeText(), Accepted);
-    QCOMPARE(state_->CallsAttempted, 2);
+    QCOMPARE(Logged(), 2);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 2 * 95);
     QCOMPARE(log.mid(38, 40), Field("Gegenstelle war besetzt!", 40));
@@ -682,15 +691,19 @@ void FrmSendenTest::reRegistrationSequence() {
     inputs_.PostalCode = QStringLiteral(" 12345 ");
 
     QStringList statuses;
-    QList<bool> flags;
-    RunCall([&](FrmSenden& w) {
-        time_->pump.OnEveryPass([&, status = Status(w)] {
-            if (statuses.isEmpty() || statuses.last() != status->text()) {
-                statuses << status->text();
-                flags << state_->LogNumberAsName;
-            }
-        });
-    });
+    QList<bool> flags;  // the call's record names the own number
+    QString buffer;
+    RunCall(
+        [&](FrmSenden& w) {
+            time_->OnEveryStep([&, status = Status(w)] {
+                if (statuses.isEmpty() || statuses.last() != status->text()) {
+                    statuses << status->text();
+                    const QList<LogRecord> log = ReadLog(state_->LogPath());
+                    flags << (!log.isEmpty() && log.last().Name.trimmed() == "7654321");
+                }
+            });
+        },
+        [&](FrmSenden& w) { buffer = w.Plan().Sequence().ResponseBuffer(); });
 
     const QStringList stream = Stream();
     QCOMPARE(stream.mid(5),
@@ -701,12 +714,11 @@ void FrmSendenTest::reRegistrationSequence() {
                                     "Eingabe abwarten", "DTMF anmelden", "Legitimation senden",
                                     "PLZ senden", "Verbindungsabbau"}));
     QCOMPARE(flags, QList<bool>(7, true));
-    QVERIFY(!state_->LogNumberAsName);
     QCOMPARE(state_->OutcomeText(), Accepted);
-    QCOMPARE(state_->CallNumber, QStringLiteral("7654321"));
+    QVERIFY(dir_->Read("LETZTERRUF.TXT").contains("Umbuchung von 7654321\n"));
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log, Record("7654321", "22.12.2026", "10:00:18", Accepted, "Umb. in 12345"));
-    QVERIFY(!state_->ResponseBuffer.contains(sent));
+    QVERIFY(!buffer.contains(sent));
 }
 
 void FrmSendenTest::reRegistrationErrorOnPassword() {
@@ -719,9 +731,12 @@ void FrmSendenTest::reRegistrationErrorOnPassword() {
     port_->OnCommand("ATDT4711", {{40, "\r\nERROR\r\n"}});
 
     QStringList statuses;
-    RunCall([&](FrmSenden& w) {
-        time_->pump.OnEveryPass([&, status = Status(w)] { statuses << status->text(); });
-    });
+    QString buffer;
+    RunCall(
+        [&](FrmSenden& w) {
+            time_->OnEveryStep([&, status = Status(w)] { statuses << status->text(); });
+        },
+        [&](FrmSenden& w) { buffer = w.Plan().Sequence().ResponseBuffer(); });
 
     QCOMPARE(port_->Writes(),
              (QStringList{"ATZ\r", "ATDP016807654321;\r", "ATDT#;\r", "ATDT4711#;\r"}));
@@ -730,9 +745,8 @@ void FrmSendenTest::reRegistrationErrorOnPassword() {
     QCOMPARE(state_->OutcomeText(), error);
     QCOMPARE(dir_->Read("LOG.DAT"),
              Record("7654321", "22.12.2026", "10:00:03", error, "Umb. in 12345"));
-    QVERIFY(!state_->LogNumberAsName);
     // The password reaches the modem and nothing else.
-    QVERIFY(!state_->ResponseBuffer.contains("4711"));
+    QVERIFY(!buffer.contains("4711"));
     QVERIFY(!statuses.join('|').contains("4711"));
     QVERIFY(!state_->OutcomeText().contains("4711"));
 }
@@ -741,7 +755,7 @@ void FrmSendenTest::animation() {
     // A modem that never answers keeps the call busy; each pass takes a little real time so
     // that the (sped-up) animation timer gets to tick during the wait.
     port_->SetSilent(true);
-    state_->AnimationRing = 3;
+    FrmSenden::SetAnimationRing(3);
     QList<int> visible;
     QList<int> index;
     QList<QImage> pictures;
@@ -752,12 +766,12 @@ void FrmSendenTest::animation() {
             zeit1->setInterval(1);
             connect(zeit1, &QTimer::timeout, &w, [&] {
                 visible << w.VisibleRing();
-                index << state_->AnimationRing;
+                index << FrmSenden::AnimationRing();
                 if (pictures.size() < 8) {
                     pictures << w.findChild<QFrame*>("Panel3D1")->grab().toImage();
                 }
             });
-            time_->pump.OnEveryPass([] { QThread::usleep(1200); });
+            time_->OnEveryStep([] { QThread::usleep(1200); });
         });
     };
     run();
@@ -796,7 +810,7 @@ void FrmSendenTest::animation() {
     }
 
     // The index carries over to the next window, whose rings start hidden.
-    const int carried = state_->AnimationRing;
+    const int carried = FrmSenden::AnimationRing();
     visible.clear();
     index.clear();
     {
@@ -812,7 +826,7 @@ void FrmSendenTest::pointerAndDragDuringCall() {
     state_->Settings.PauseRuf = 0;
     bool checked = false;
     RunCall([&](FrmSenden& w) {
-        time_->pump.After(3000, [&] {
+        time_->After(3000, [&] {
             auto* panel = w.findChild<QFrame*>("Panel3D1");
             auto* button = w.findChild<QPushButton*>("cmdAbbrechen");
             auto* frame = w.findChild<QGroupBox*>("Frame3D1");

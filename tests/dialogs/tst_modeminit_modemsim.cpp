@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "common/programstate.h"
+#include "dialogs/frmsenden.h"
 #include "storage/settings.h"
 #include "support/fakemainwindow.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
-#include "transmission/frmsenden.h"
 
 using namespace rufblitz;
 using namespace rufblitz::test;
