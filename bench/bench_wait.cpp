@@ -11,6 +11,7 @@
 
 #include "common/programstate.h"
 #include "platform/serialport.h"
+#include "storage/settings.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
 #include "transmission/modemreplies.h"
@@ -38,9 +39,12 @@ std::unique_ptr<QtSerialPort> OpenPort(ModemSim& sim, TempProgramDir& dir, Progr
     }
     sim.WriteIni(dir.Path(), 2);
     state.ProgramDirectory = dir.Path();
-    auto port = std::make_unique<QtSerialPort>(state.IniPath());
-    port->SetCommPort(2);
-    port->SetSettings("2400,N,8,1");
+    Settings settings;
+    if (!LoadSettings(state.IniPath(), settings)) {
+        return nullptr;
+    }
+    auto port = std::make_unique<QtSerialPort>();
+    port->Configure(PortConfigFor(settings).value_or(PortConfig{}));
     if (port->Open() != OpenResult::Opened) {
         return nullptr;
     }

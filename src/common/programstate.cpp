@@ -12,7 +12,7 @@ QString ProductAndVersion() {
 
 ProgramState::ProgramState() : clock(std::make_unique<SystemClock>()) {
     NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
-        return std::make_unique<QtSerialPort>(IniPath());
+        return std::make_unique<QtSerialPort>();
     };
 }
 
@@ -20,7 +20,7 @@ ProgramState::~ProgramState() = default;
 
 std::unique_ptr<SerialPort> ProgramState::MakeSerialPort() const {
     std::unique_ptr<SerialPort> port = NewSerialPort ? NewSerialPort() : nullptr;
-    return port ? std::move(port) : std::make_unique<QtSerialPort>(IniPath());
+    return port ? std::move(port) : std::make_unique<QtSerialPort>();
 }
 
 QString ProgramState::OutcomeText() const {

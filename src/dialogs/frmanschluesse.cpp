@@ -80,7 +80,7 @@ FrmAnschluesse::FrmAnschluesse(ProgramState& state, const QList<SerialDevice>& d
         }
         list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + TwipsToPixelsX(300));
         list->lineEdit()->setMaxLength(MaxPathLength);
-        list->setEditText(QtSerialPort::DevicePath(ini, i + 1));
+        list->setEditText(PortDevice(ini, i + 1));
         // A chosen entry shows as the path that will be stored.
         connect(list, &QComboBox::activated, list, [list](int index) {
             if (index >= 0) {
@@ -130,7 +130,7 @@ void FrmAnschluesse::SaveAndClose() {
         const QString path = PathIn(i);
         // Only what the port would open differently is written: a settings file from Windows
         // stays without [Ports] as long as the defaults are kept.
-        if (path == QtSerialPort::DevicePath(ini, i + 1)) {
+        if (path == PortDevice(ini, i + 1)) {
             continue;
         }
         const QString problem = Problem(path);

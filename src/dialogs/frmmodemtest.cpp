@@ -48,10 +48,11 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     deviceLabel_ = AddLabel(frame, QStringLiteral("lblGerät"), QString(), 150, 270, 5040, 450);
     deviceLabel_->setTextFormat(Qt::PlainText);
     deviceLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const LineTexts texts = LineTextsOf(line_);
     deviceLabel_->setText(QStringLiteral("Com%1: %2\n%3 Baud, %4 Datenbits, Parität %5, Stopbits "
                                          "%6, Handshake %7")
-                              .arg(line_.Port, device_, line_.Baudrate, line_.Datenbits,
-                                   line_.Paritaet, line_.Stopbits, line_.Handshake));
+                              .arg(texts.Port, device_, texts.Baudrate, texts.Datenbits,
+                                   texts.Paritaet, texts.Stopbits, texts.Handshake));
 
     dialogueBox_ = new QPlainTextEdit(frame);
     dialogueBox_->setObjectName(QStringLiteral("txtDialog"));

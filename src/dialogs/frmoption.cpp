@@ -229,7 +229,7 @@ void FrmOption::ShowPortDevices() {
     const QString ini = state_.IniPath();
     for (int i = 0; i < portList_->count(); ++i) {
         const int number = portList_->itemData(i, PortNumberRole).toInt();
-        const QString device = QtSerialPort::DevicePath(ini, number);
+        const QString device = PortDevice(ini, number);
         portList_->setItemText(i, QStringLiteral("Com%1  (%2)").arg(number).arg(device));
         portList_->setItemData(i, device, Qt::ToolTipRole);
     }
@@ -249,16 +249,17 @@ void FrmOption::FillFromSettings() {
     const Settings& s = state_.Settings;
     int port = -1;
     for (int i = 0; i < portList_->count(); ++i) {
-        if (s.Port == QString::number(i + 1)) {
+        if (s.Port == i + 1) {
             port = i;
         }
     }
     portList_->setCurrentIndex(port);
-    SelectEntry(baudList_, s.Baudrate);
-    SelectEntry(dataBitsList_, s.Datenbits);
-    SelectEntry(parityList_, s.Paritaet);
-    SelectEntry(stopBitsList_, s.Stopbits);
-    SelectEntry(handshakeList_, s.Handshake);
+    const LineTexts line = LineTextsOf(s);
+    SelectEntry(baudList_, line.Baudrate);
+    SelectEntry(dataBitsList_, line.Datenbits);
+    SelectEntry(parityList_, line.Paritaet);
+    SelectEntry(stopBitsList_, line.Stopbits);
+    SelectEntry(handshakeList_, line.Handshake);
     initstringBox_->setText(s.Initstring);
     modemInitBox_->setText(s.Modeminit);
     pageNumberBox_->setText(s.Rufnummer);
@@ -285,9 +286,9 @@ bool FrmOption::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-Settings FrmOption::ShownLineSettings() const {
+LineTexts FrmOption::ShownLineSettings() const {
     // The line settings as the dialog shows them now, in the form OK saves them.
-    Settings line = state_.Settings;
+    LineTexts line;
     line.Port = ChosenPort();
     line.Baudrate = TrimBlanks(Chosen(baudList_));
     line.Datenbits = Chosen(dataBitsList_).left(1);
@@ -340,7 +341,7 @@ void FrmOption::SaveAndClose() {
         QString key;
         QString value;
     };
-    const Settings line = ShownLineSettings();
+    const LineTexts line = ShownLineSettings();
     const Entry entries[] = {
         {modem, QStringLiteral("Port"), line.Port},
         {modem, QStringLiteral("Baudrate"), line.Baudrate},
@@ -400,14 +401,18 @@ void FrmOption::EditPorts() {
     FrmAnschluesse dialog(state_, FindSerialDevices(), this);
     if (dialog.exec() == QDialog::Accepted) {
         ShowPortDevices();
+        // The ports dialog has written them: calls use them from now on, saved settings or not.
+        ReadPortDevices(state_.IniPath(), state_.Settings);
     }
 }
 
 void FrmOption::TestModem() {
-    const Settings line = ShownLineSettings();
-    const QString device = line.Port.isEmpty()
-                               ? QString()
-                               : QtSerialPort::DevicePath(state_.IniPath(), line.Port.toInt());
+    const LineTexts texts = ShownLineSettings();
+    Settings line = state_.Settings;
+    ApplyLineTexts(texts, line);
+    ReadPortDevices(state_.IniPath(), line);
+    const QString device =
+        texts.Port.isEmpty() ? QString() : PortDevice(state_.IniPath(), texts.Port.toInt());
     ShowModalDialog(new FrmModemtest(state_, line, device, this));
 }
 

@@ -33,7 +33,7 @@ class FrmOption : public QDialog {
     // "1" to "4" for the chosen COM port, "" when none is.
     QString ChosenPort() const;
     // The port and line settings the lists show, as OK would store them.
-    Settings ShownLineSettings() const;
+    LineTexts ShownLineSettings() const;
     // The attempts and the wait the redial boxes hold. A value the settings cannot take is
     // refused: the user is told, its box gets the focus, and nothing is returned.
     std::optional<std::array<int, 2>> CheckedRedialValues();

@@ -141,7 +141,7 @@ QList<int> GatewayModems(const QString& iniPath, const Settings& settings, QStri
     }
     if (ports.isEmpty()) {
         // A port setting the call refuses shows at the first page, as for any call.
-        ports.append(settings.Port.trimmed().toInt());
+        ports.append(settings.Port.value_or(0));
     }
     return ports;
 }

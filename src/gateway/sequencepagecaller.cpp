@@ -35,7 +35,7 @@ void SequencePageCaller::Start(const QueuedPage& page) {
     problem_.clear();
     // This modem's port for this call, the rest of the settings as they are.
     CallSetup setup = CallSetupFor(state_);
-    setup.Settings.Port = QString::number(comPort_);
+    setup.Settings.Port = comPort_;
     call_->Start(PageRequest{page.Number, page.Message, page.NumberAsName, page.RecipientName},
                  setup);
 }

@@ -11,21 +11,15 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSerialPort>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 
 #include "platform/cp1252.h"
-#include "platform/profile.h"
 #include "platform/seriallock.h"
 
 namespace rufblitz {
 
 namespace {
-
-constexpr std::array<int, 16> kBaudRates = {110,   300,    600,    1200,  2400,  4800,
-                                            9600,  14400,  19200,  28800, 38400, 56000,
-                                            57600, 115200, 128000, 256000};
 
 // What the port keeps of unread input; a device that floods us stalls at this size instead of
 // growing the program's memory.
@@ -42,25 +36,20 @@ constexpr qint64 MaxLineTimeMs = 4000;
 // How often the kernel's output queue is looked at while it drains.
 constexpr int DrainPollMs = 2;
 
-bool AllDigits(const QString& text) {
-    return !text.isEmpty() && std::ranges::all_of(text, [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
-QSerialPort::Parity ToQtParity(char parity) {
+QSerialPort::Parity ToQtParity(SerialParity parity) {
     switch (parity) {
-        case 'O':
+        case SerialParity::Odd:
             return QSerialPort::OddParity;
-        case 'E':
+        case SerialParity::Even:
             return QSerialPort::EvenParity;
-        case 'M':
+        case SerialParity::Mark:
             return QSerialPort::MarkParity;
-        case 'S':
+        case SerialParity::Space:
             return QSerialPort::SpaceParity;
-        default:
-            return QSerialPort::NoParity;
+        case SerialParity::None:
+            break;
     }
+    return QSerialPort::NoParity;
 }
 
 bool HungUp(int fd) {
@@ -85,9 +74,9 @@ void Sleep(int ms) {
     ::poll(nullptr, 0, ms);
 }
 
-qint64 LineTimeMs(const SerialSettings& s, qint64 bytes) {
+qint64 LineTimeMs(const PortConfig& s, qint64 bytes) {
     // Start bit, data bits, parity and up to two stop bits for every character.
-    const qint64 bitsPerChar = 1 + s.DataBits + (s.Parity == 'N' ? 0 : 1) + 2;
+    const qint64 bitsPerChar = 1 + s.DataBits + (s.Parity == SerialParity::None ? 0 : 1) + 2;
     return std::min(MaxLineTimeMs, bytes * bitsPerChar * 1000 / s.BaudRate + 1);
 }
 
@@ -136,101 +125,43 @@ bool IsTerminal(const QString& device) {
 
 }  // namespace
 
-std::optional<SerialSettings> ParseSerialSettings(const QString& settings) {
-    const QStringList fields = settings.split(QLatin1Char(','));
-    if (fields.size() != 4) {
-        return std::nullopt;
-    }
-    SerialSettings parsed;
-
-    if (!AllDigits(fields[0])) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    parsed.BaudRate = fields[0].toInt(&ok);
-    if (!ok ||
-        std::find(kBaudRates.begin(), kBaudRates.end(), parsed.BaudRate) == kBaudRates.end()) {
-        return std::nullopt;
-    }
-
-    if (fields[1].size() != 1) {
-        return std::nullopt;
-    }
-    const QChar parity = fields[1][0].toUpper();
-    if (!QStringLiteral("NOEMS").contains(parity)) {
-        return std::nullopt;
-    }
-    parsed.Parity = parity.toLatin1();
-
-    if (fields[2].size() != 1 || fields[2][0] < QLatin1Char('5') ||
-        fields[2][0] > QLatin1Char('8')) {
-        return std::nullopt;
-    }
-    parsed.DataBits = fields[2][0].digitValue();
-
-    if (fields[3] != QLatin1String("1") && fields[3] != QLatin1String("1.5") &&
-        fields[3] != QLatin1String("2")) {
-        return std::nullopt;
-    }
-    parsed.StopBits = fields[3];
-    return parsed;
+QString LineText(const PortConfig& config) {
+    static constexpr char Letters[] = {'N', 'O', 'E', 'M', 'S'};
+    static const QString Stops[] = {QStringLiteral("1"), QStringLiteral("1.5"),
+                                    QStringLiteral("2")};
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(config.BaudRate)
+        .arg(QLatin1Char(Letters[int(config.Parity)]))
+        .arg(config.DataBits)
+        .arg(Stops[int(config.StopBits)]);
 }
 
-QtSerialPort::QtSerialPort(QString iniPath) : iniPath_(std::move(iniPath)) {}
+bool UsesRts(FlowControl flow) {
+    return flow == FlowControl::RtsCts || flow == FlowControl::RtsCtsAndXonXoff;
+}
+
+QtSerialPort::QtSerialPort() = default;
 
 QtSerialPort::~QtSerialPort() {
     Close();
 }
 
-QString QtSerialPort::DevicePath(const QString& iniPath, int number) {
-    const QString n = QString::number(number);
-    return ReadIniValue(iniPath, QStringLiteral("Ports"), QStringLiteral("COM") + n,
-                        QStringLiteral("/dev/ttyS") + QString::number(number - 1));
-}
-
-bool QtSerialPort::SetCommPort(int number) {
-    if (number < 1 || number > 4) {
-        return false;
-    }
-    // Takes effect at the next Open, as the device is chosen there.
-    commPort_ = number;
-    return true;
-}
-
-bool QtSerialPort::SetSettings(const QString& settings) {
-    const std::optional<SerialSettings> parsed = ParseSerialSettings(settings);
-    if (!parsed) {
-        return false;
-    }
-    settings_ = *parsed;
+void QtSerialPort::Configure(const PortConfig& config) {
+    // The device takes effect at the next Open, as it is chosen there.
+    config_ = config;
     Apply();
     ApplyLines();
-    return true;
 }
 
 void QtSerialPort::SetReadAll() {
     // ReadAll always hands over everything there is; nothing to switch.
 }
 
-void QtSerialPort::SetHandshaking(int mode) {
-    if (mode < 0 || mode > 3) {
-        return;
-    }
-    handshaking_ = mode;
-    Apply();
-    ApplyLines();
-}
-
-void QtSerialPort::SetRtsEnable(bool enable) {
-    rts_ = enable;
-    ApplyLines();
-}
-
 OpenResult QtSerialPort::Open() {
     Close();
     lastFailure_ = OpenFailure::None;
     lastDetail_.clear();
-    const QString device = DevicePath(iniPath_, commPort_);
+    const QString device = config_.Device;
     if (const QString kind = NotSerialKind(device); !kind.isEmpty()) {
         return Fail(OpenFailure::NotSerial, NotSerialText(device, kind));
     }
@@ -329,7 +260,7 @@ bool QtSerialPort::Drain() {
     if (pending == 0 && TransmitterEmpty(fd)) {
         return true;
     }
-    const QDeadlineTimer deadline(FlowHoldMs + LineTimeMs(settings_, pending));
+    const QDeadlineTimer deadline(FlowHoldMs + LineTimeMs(config_, pending));
     while (port_->bytesToWrite() > 0) {
         pollfd p{fd, POLLOUT, 0};
         const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
@@ -376,22 +307,22 @@ void QtSerialPort::Apply() {
     if (!port_) {
         return;
     }
-    port_->setBaudRate(settings_.BaudRate);
-    port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits));
-    port_->setParity(ToQtParity(settings_.Parity));
+    port_->setBaudRate(config_.BaudRate);
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(config_.DataBits));
+    port_->setParity(ToQtParity(config_.Parity));
     // Linux has no 1.5 stop bits to ask for. With two stop bits set a UART sends 1.5 when the
     // word has 5 data bits, the only width 1.5 is meant for.
-    port_->setStopBits(settings_.StopBits == QLatin1String("1") ? QSerialPort::OneStop
-                                                                : QSerialPort::TwoStop);
-    switch (handshaking_) {
-        case 1:
+    port_->setStopBits(config_.StopBits == SerialStopBits::One ? QSerialPort::OneStop
+                                                               : QSerialPort::TwoStop);
+    switch (config_.Flow) {
+        case FlowControl::XonXoff:
             port_->setFlowControl(QSerialPort::SoftwareControl);
             break;
-        case 2:
-        case 3:
+        case FlowControl::RtsCts:
+        case FlowControl::RtsCtsAndXonXoff:
             port_->setFlowControl(QSerialPort::HardwareControl);
             break;
-        default:
+        case FlowControl::None:
             port_->setFlowControl(QSerialPort::NoFlowControl);
             break;
     }
@@ -401,7 +332,7 @@ void QtSerialPort::ApplyLines() {
     if (!IsOpen()) {
         return;
     }
-    if (handshaking_ == 3) {
+    if (config_.Flow == FlowControl::RtsCtsAndXonXoff) {
         // QSerialPort knows no combined mode: add XON/XOFF to the hardware handshake by hand.
         // It clears these flags whenever it sets the flow control, so Apply is followed by this.
         termios tio;
@@ -412,7 +343,7 @@ void QtSerialPort::ApplyLines() {
     }
     // A pseudo-terminal has no modem lines and the ioctl fails; under hardware handshake the
     // driver owns RTS. Neither is worth an error, so none is kept.
-    port_->setRequestToSend(rts_);
+    port_->setRequestToSend(UsesRts(config_.Flow));
     port_->clearError();
 }
 

@@ -4,24 +4,38 @@
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <optional>
 
 class QSerialPort;
 
 namespace rufblitz {
 
-// Line parameters parsed from a settings string such as "2400,N,8,1".
-struct SerialSettings {
+enum class SerialParity { None, Odd, Even, Mark, Space };
+enum class SerialStopBits { One, OneAndHalf, Two };
+// The handshakes the settings offer; RTS/CTS in either of its two forms turns the RTS line on.
+enum class FlowControl { None, XonXoff, RtsCts, RtsCtsAndXonXoff };
+
+// The standard rates a port takes, as a serial-port control knows them.
+inline constexpr int BaudRates[] = {110,   300,   600,   1200,  2400,  4800,   9600,   14400,
+                                    19200, 28800, 38400, 56000, 57600, 115200, 128000, 256000};
+
+// How a port is opened: its device and its line. Built from the settings (PortConfigFor), so that
+// every value here is one the port can take.
+struct PortConfig {
+    int ComPort = 2;  // the number the settings call it by, as "COM2"
+    QString Device;   // what COM2 stands for on this machine: /dev/ttyS1, /dev/ttyUSB0, ...
     int BaudRate = 2400;
-    char Parity = 'N';  // N, O, E, M or S (upper case)
+    SerialParity Parity = SerialParity::None;
     int DataBits = 8;
-    QString StopBits = "1";  // "1", "1.5" or "2"
+    SerialStopBits StopBits = SerialStopBits::One;
+    FlowControl Flow = FlowControl::None;
+
+    bool operator==(const PortConfig&) const = default;
 };
 
-// Validates a settings string the way a serial-port control does: four comma-separated fields,
-// a standard baud rate, a parity letter N/O/E/M/S in either case, 5-8 data bits and 1, 1.5 or
-// 2 stop bits. Anything else (an empty field among them) is rejected.
-std::optional<SerialSettings> ParseSerialSettings(const QString& settings);
+// The line as a serial-port control's settings string names it: "2400,N,8,1".
+QString LineText(const PortConfig& config);
+// Whether the flow control needs the RTS line.
+bool UsesRts(FlowControl flow);
 
 enum class OpenResult {
     Opened,
@@ -49,15 +63,10 @@ class SerialPort : public QObject {
     explicit SerialPort(QObject* parent = nullptr) : QObject(parent) {}
     ~SerialPort() override = default;
 
-    // COM port number 1-4; false when rejected.
-    virtual bool SetCommPort(int number) = 0;
-    // Settings string as above; false when rejected (the previous value stays).
-    virtual bool SetSettings(const QString& settings) = 0;
+    // The device and the line to use: from the next Open on, and the line at once while open.
+    virtual void Configure(const PortConfig& config) = 0;
     // A read returns everything received so far.
     virtual void SetReadAll() = 0;
-    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS and XON/XOFF.
-    virtual void SetHandshaking(int mode) = 0;
-    virtual void SetRtsEnable(bool enable) = 0;
 
     virtual OpenResult Open() = 0;
     virtual void Close() = 0;
@@ -82,24 +91,20 @@ class SerialPort : public QObject {
     void Vanished();
 };
 
-// The real port: QSerialPort on the device that key COMn of section [Ports] in the settings file
-// names (default /dev/ttyS<n-1>). Modem-line operations that a pseudo-terminal does not support
-// fail silently. A port whose device vanishes is closed. Closing (Close, Open again, the
-// destructor) first sends everything written, unless the line stays blocked past a short bound.
-// The port is opened with HUPCL, so that its close drops DTR and a modem set to follow DTR
+// The real port: QSerialPort on the configured device. Modem-line operations that a pseudo-terminal
+// does not support fail silently. A port whose device vanishes is closed. Closing (Close, Open
+// again, the destructor) first sends everything written, unless the line stays blocked past a short
+// bound. The port is opened with HUPCL, so that its close drops DTR and a modem set to follow DTR
 // (&D2) hangs up even when the program ends in the middle of a call. A device that is no serial
 // port is refused before it is opened where its kind tells it (a file, a directory), otherwise
 // when it turns out to be no terminal; nothing is ever written to it.
 class QtSerialPort final : public SerialPort {
   public:
-    explicit QtSerialPort(QString iniPath);
+    QtSerialPort();
     ~QtSerialPort() override;
 
-    bool SetCommPort(int number) override;
-    bool SetSettings(const QString& settings) override;
+    void Configure(const PortConfig& config) override;
     void SetReadAll() override;
-    void SetHandshaking(int mode) override;
-    void SetRtsEnable(bool enable) override;
     OpenResult Open() override;
     void Close() override;
     bool IsOpen() const override;
@@ -107,9 +112,6 @@ class QtSerialPort final : public SerialPort {
     QString LastOpenDetail() const override { return lastDetail_; }
     void Write(const QString& text) override;
     QString ReadAll() override;
-
-    // The device path that COM port `number` maps to under the settings file `iniPath`.
-    static QString DevicePath(const QString& iniPath, int number);
 
   private:
     // Line parameters and flow control; QSerialPort keeps them until open when closed.
@@ -125,11 +127,7 @@ class QtSerialPort final : public SerialPort {
     // false when the line stays blocked or the device vanishes meanwhile.
     bool Drain();
 
-    QString iniPath_;
-    int commPort_ = 1;
-    SerialSettings settings_;
-    int handshaking_ = 0;
-    bool rts_ = false;
+    PortConfig config_;
     OpenFailure lastFailure_ = OpenFailure::None;
     QString lastDetail_;
     std::unique_ptr<QSerialPort> port_;  // set from Open until Close

@@ -4,11 +4,9 @@
 
 #include "common/programstate.h"
 #include "platform/clock.h"
-#include "platform/paths.h"
 #include "platform/serialport.h"
 #include "platform/text.h"
 #include "transmission/calllog.h"
-#include "transmission/portsetup.h"
 
 namespace rufblitz {
 
@@ -207,17 +205,17 @@ void CallSequence::Stop() {
 }
 
 bool CallSequence::ConfigurePort() {
-    const std::optional<PortSetup> configured = rufblitz::ConfigurePort(port_, setup_.Settings);
-    if (!configured) {
+    const std::optional<PortConfig> config = PortConfigFor(setup_.Settings);
+    if (!config) {
         Refuse(SettingsRejectedText);
         return false;
     }
+    port_.SetReadAll();
+    port_.Configure(*config);
     // "COM2" means little on Linux: the trace names the device too.
-    const QString iniPath = FindFileIgnoringCase(setup_.ProgramDirectory, SettingsFileName);
-    trace_.Note(
-        QStringLiteral("Anschluß COM%1 (%2), %3")
-            .arg(configured->Number)
-            .arg(QtSerialPort::DevicePath(iniPath, configured->Number), configured->LineSettings));
+    trace_.Note(QStringLiteral("Anschluß COM%1 (%2), %3")
+                    .arg(config->ComPort)
+                    .arg(config->Device, LineText(*config)));
     return true;
 }
 

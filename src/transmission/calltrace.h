@@ -95,11 +95,8 @@ class TracedPort final : public SerialPort {
         connect(&port, &SerialPort::Vanished, this, &SerialPort::Vanished);
     }
 
-    bool SetCommPort(int number) override { return port_.SetCommPort(number); }
-    bool SetSettings(const QString& settings) override { return port_.SetSettings(settings); }
+    void Configure(const PortConfig& config) override { port_.Configure(config); }
     void SetReadAll() override { port_.SetReadAll(); }
-    void SetHandshaking(int mode) override { port_.SetHandshaking(mode); }
-    void SetRtsEnable(bool enable) override { port_.SetRtsEnable(enable); }
     OpenResult Open() override { return port_.Open(); }
     void Close() override;
     bool IsOpen() const override { return port_.IsOpen(); }

@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/serialport.h"
 #include "storage/settings.h"
-#include "transmission/portsetup.h"
 
 namespace rufblitz {
 
@@ -85,7 +84,13 @@ QString ModemTest::Dialogue() const {
 }
 
 bool ModemTest::ConfigurePort(const Settings& line) {
-    return rufblitz::ConfigurePort(port_, line).has_value();
+    const std::optional<PortConfig> config = PortConfigFor(line);
+    if (!config) {
+        return false;
+    }
+    port_.SetReadAll();
+    port_.Configure(*config);
+    return true;
 }
 
 void ModemTest::Start(const Settings& line, const QString& device) {

@@ -33,11 +33,11 @@ struct ModemTestResult {
     QString Diagnosis;
 };
 
-// Tries the modem on the port with the line settings of `line` (Port, Baudrate, Datenbits,
-// Paritaet, Stopbits, Handshake; the rest is not used): "AT", then "ATI", each waiting for OK
-// for at most ReplyLimitMs. It never dials. Start returns at once; the test runs on the event
-// loop, woken by the port's bytes and a wake-up of the clock, and ends with Finished, the port
-// closed again.
+// Tries the modem on the port with the line settings of `line` (Port and its device, Baudrate,
+// Datenbits, Paritaet, Stopbits, Handshake; the rest is not used): "AT", then "ATI", each waiting
+// for OK for at most ReplyLimitMs. It never dials. Start returns at once; the test runs on the
+// event loop, woken by the port's bytes and a wake-up of the clock, and ends with Finished, the
+// port closed again.
 class ModemTest final : public QObject {
     Q_OBJECT
   public:

@@ -254,7 +254,7 @@ void OptionTest::stopBitsOneAndAHalfSurviveReopening() {
     QCOMPARE(stopbits->currentText(), QStringLiteral("1.5"));
     QTest::mouseClick(Find<QPushButton>("cmdOK"), Qt::LeftButton);
     QCOMPARE(Ini("Modem", "Stopbits"), QStringLiteral("1.5"));
-    QCOMPARE(state_->Settings.Stopbits, QStringLiteral("1.5"));
+    QCOMPARE(state_->Settings.Stopbits, std::optional(SerialStopBits::OneAndHalf));
 
     OpenActive();
     QCOMPARE(Find<QComboBox>("cboStopbits")->currentText(), QStringLiteral("1.5"));
@@ -331,7 +331,7 @@ void OptionTest::editedValuesAreWrittenTrimmed() {
     QCOMPARE(Ini("SCALL", "UmbNummer"), QStringLiteral("01699"));
     QCOMPARE(Ini("Modem", "PauseUmb"), QStringLiteral("abc"));
     QCOMPARE(Ini("User", "SCALLNr."), QStringLiteral("98765"));
-    QCOMPARE(state_->Settings.Port, QStringLiteral("4"));
+    QCOMPARE(state_->Settings.Port, std::optional(4));
     QCOMPARE(state_->Settings.Rufnummer, QStringLiteral("0190 123"));
     QCOMPARE(state_->Settings.PauseRuf, qint16(45));
     QCOMPARE(state_->Settings.PauseUmb, qint16(32));
@@ -421,7 +421,7 @@ void OptionTest::cancelWritesNothing() {
 void OptionTest::failedWriteIsReportedOnce() {
     // A program directory that does not exist cannot take the file.
     state_->ProgramDirectory = dir_->File("gone");
-    state_->Settings.Baudrate = QStringLiteral("9600");
+    state_->Settings.Baudrate = 9600;
     OpenActive();
     MessageBoxAnswerer answerer;
     answerer.Answer(QMessageBox::Ok);
@@ -435,7 +435,7 @@ void OptionTest::failedWriteIsReportedOnce() {
     Settings reloaded;
     QVERIFY(LoadSettings(state_->IniPath(), reloaded));
     QCOMPARE(state_->Settings, reloaded);
-    QCOMPARE(state_->Settings.Baudrate, QStringLiteral("2400"));
+    QCOMPARE(state_->Settings.Baudrate, std::optional<int>(2400));
 }
 
 void OptionTest::focusOrderAndHelpTopics() {

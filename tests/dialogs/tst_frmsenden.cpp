@@ -331,10 +331,13 @@ void FrmSendenTest::portSettings() {
     QFETCH(QString, parity);
     QFETCH(QString, handshake);
     QFETCH(QStringList, expected);
-    state_->Settings.Port = port;
-    state_->Settings.Paritaet = parity;
-    state_->Settings.Handshake = handshake;
-    state_->Settings.PauseRuf = 0;
+    // As the settings file holds them.
+    dir_->Write(
+        "Rufblitz.INI",
+        QStringLiteral("[Modem]\r\nPort=%1\r\nParitaet=%2\r\nHandshake=%3\r\nPauseRuf=0\r\n")
+            .arg(port, parity, handshake)
+            .toLatin1());
+    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
     state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
 
     MessageBoxAnswerer answerer;
@@ -348,7 +351,8 @@ void FrmSendenTest::portSettings() {
         QCOMPARE(answerer.Texts(), QStringList{SettingsRejected});
         QCOMPARE(answerer.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(port_->Writes().isEmpty());
-        QVERIFY(!port_->Events.isEmpty() || port == "COM2");
+        // Settings that make no port are refused before the port hears of them.
+        QVERIFY(port_->Events.isEmpty());
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
         QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
         QCOMPARE(Logged(), 0);
@@ -453,7 +457,8 @@ void FrmSendenTest::cancelDuringPause_data() {
 
 void FrmSendenTest::cancelDuringPause() {
     QFETCH(QString, means);
-    state_->Settings.PauseRuf = 3;  // tone: dial OK at 1100, P7 until 8100, PauseRuf until 11100
+    state_->Settings.PauseRuf =
+        3;  // tone: dial OK at 1100, 7 s for tone dialling until 8100, PauseRuf until 11100
 
     bool pressed = false;
     RunCall([&](FrmSenden& w) {
@@ -529,7 +534,8 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
 }
 
 void FrmSendenTest::pauseAcrossMidnight() {
-    // The reset's OK comes at 23:59:59.550; P1 and then PauseRuf run across midnight.
+    // The reset's OK comes at 23:59:59.550; the pause after the reset and then PauseRuf run across
+    // midnight.
     timeHolder_->clock.Set(QDateTime(QDate(2026, 12, 22), QTime(23, 59, 59, 500)));
     state_->Settings.Initstring = QStringLiteral("ATDP");
     state_->Settings.PauseRuf = 4;
@@ -658,7 +664,7 @@ void FrmSendenTest::secondCallInSameRun() {
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
 
     // An early stop leaves the last outcome as it was and logs nothing.
-    state_->Settings.Paritaet = QStringLiteral("?");
+    state_->Settings.Paritaet = std::nullopt;  // a parity none of the five
     MessageBoxAnswerer answerer;
     answerer.Answer(QMessageBox::Ok);
     RunCall();

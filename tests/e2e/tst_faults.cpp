@@ -81,7 +81,7 @@ void FaultsTest::duringCall() {
     sim.WriteIni(dir.Path(), 2, ModemIni);
     QVERIFY(LoadSettings(state.IniPath(), state.Settings));
     // The window destroys its port; this one outlives it, so that it can be asked afterwards.
-    QtSerialPort port(state.IniPath());
+    QtSerialPort port;
     state.NewSerialPort = [&port] { return std::make_unique<ForwardingPort>(port); };
 
     // The peak counts, not what is left once the call has freed it: sampled while it runs.

@@ -50,7 +50,8 @@ class RealTimeTest : public QObject {
         QVERIFY2(f.status == 0, qPrintable(f.errors));
         QCOMPARE(f.out, QStringLiteral("Funkruf wurde angenommen\n"));
 
-        // P1 after the reset's OK, PauseRuf after the dial's OK, P2 after the log-in's OK.
+        // The pause after the reset's OK, PauseRuf after the dial's OK, the one after the log-in's
+        // OK.
         const struct {
             QString answered;
             QString next;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 #include "fuzzsupport.h"
@@ -303,6 +304,39 @@ QList<FileSection> SectionsOf(const QList<RefLine>& lines) {
     return out;
 }
 
+// What the line keys' texts mean, as a serial-port control takes them.
+std::optional<int> RefPort(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= 4 ? std::optional<int>(n) : std::nullopt;
+}
+std::optional<int> RefBaudRate(const QString& text) {
+    static const QStringList rates = {"110",   "300",    "600",    "1200",  "2400",  "4800",
+                                      "9600",  "14400",  "19200",  "28800", "38400", "56000",
+                                      "57600", "115200", "128000", "256000"};
+    QString digits = text;
+    while (digits.size() > 1 && digits.startsWith('0')) {
+        digits.remove(0, 1);
+    }
+    const bool allDigits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    return allDigits && rates.contains(digits) ? std::optional<int>(digits.toInt()) : std::nullopt;
+}
+std::optional<int> RefDataBits(const QString& text) {
+    return text.size() == 1 && text[0] >= u'5' && text[0] <= u'8'
+               ? std::optional<int>(text[0].unicode() - u'0')
+               : std::nullopt;
+}
+std::optional<int> RefWord(const QString& text, const QStringList& words) {
+    const qsizetype i = words.indexOf(text);
+    return i >= 0 ? std::optional<int>(int(i)) : std::nullopt;
+}
+template <class T>
+std::optional<int> RefIndex(const std::optional<T>& value) {
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
 // Reads through the code under test agree with the reference: the given names, and the
 // program's keys as LoadSettings loads them (reads are costly, so once a run is enough).
 void CheckReads(const QString& path, const RefIni& content,
@@ -319,11 +353,24 @@ void CheckReads(const QString& path, const RefIni& content,
     }
     Settings s;
     FUZZ_CHECK(LoadSettings(path, s), QStringLiteral("the settings were not read"));
-    const QString texts[] = {s.Port,      s.Baudrate,   s.Datenbits, s.Stopbits, s.Paritaet,
-                             s.Handshake, s.Initstring, s.Rufnummer, s.UmbNummer};
-    for (int i = 0; i < 9; ++i) {
+    // The line keys by what their texts mean, the rest as texts.
+    const auto ref = [&content](int i) {
         const ProgramKey& k = kProgramKeys[i];
-        FUZZ_CHECK(texts[i] == content.Read(k.section, k.key, k.fallback), k.key);
+        return content.Read(k.section, k.key, k.fallback);
+    };
+    FUZZ_CHECK(s.Port == RefPort(ref(0)), "Port");
+    FUZZ_CHECK(s.Baudrate == RefBaudRate(ref(1)), "Baudrate");
+    FUZZ_CHECK(s.Datenbits == RefDataBits(ref(2)), "Datenbits");
+    FUZZ_CHECK(RefIndex(s.Stopbits) == RefWord(ref(3), {"1", "1.5", "2"}), "Stopbits");
+    FUZZ_CHECK(RefIndex(s.Paritaet) ==
+                   RefWord(ref(4), {"keine", "ungerade", "gerade", "Markierung", "Leerzeichen"}),
+               "Paritaet");
+    FUZZ_CHECK(
+        RefIndex(s.Handshake) == RefWord(ref(5), {"kein", "Xon/Xoff", "RTS/CTS", "RTS+Xon/Xoff"}),
+        "Handshake");
+    const QString texts[] = {s.Initstring, s.Rufnummer, s.UmbNummer};
+    for (int i = 6; i < 9; ++i) {
+        FUZZ_CHECK(texts[i - 6] == ref(i), kProgramKeys[i].key);
     }
     FUZZ_CHECK(s.PauseRuf == RefPause(content.Read("Modem", "PauseRuf", "27"), 27),
                QString::number(s.PauseRuf));

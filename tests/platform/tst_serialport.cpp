@@ -51,6 +51,24 @@ bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
     return true;
 }
 
+// A port's configuration for `device` (as COM2), its line written as the port control's settings
+// string ("2400,N,8,1"), its handshake as the control numbered them (0 none, 1 XON/XOFF, 2 RTS/CTS,
+// 3 both).
+PortConfig Config(const QString& device, const QString& line = "2400,N,8,1", int flow = 0) {
+    const QStringList f = line.split(',');
+    PortConfig c;
+    c.ComPort = 2;
+    c.Device = device;
+    c.BaudRate = f[0].toInt();
+    c.Parity = SerialParity(QStringLiteral("NOEMS").indexOf(f[1].toUpper()));
+    c.DataBits = f[2].toInt();
+    c.StopBits = f[3] == "1"     ? SerialStopBits::One
+                 : f[3] == "1.5" ? SerialStopBits::OneAndHalf
+                                 : SerialStopBits::Two;
+    c.Flow = FlowControl(flow);
+    return c;
+}
+
 QString ReadFor(SerialPort& port, qsizetype chars) {
     QString got;
     Pump([&] {
@@ -73,17 +91,12 @@ class SerialPortTest : public QObject {
         pty_ = std::make_unique<PseudoTerminal>();
         QVERIFY(pty_->IsOk());
         dir_ = std::make_unique<TempProgramDir>();
-        dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + pty_->SlavePath().toLocal8Bit() + "\r\n");
     }
     void cleanup() {
         // Nothing on stderr in normal operation, pseudo-terminal or not.
         QCOMPARE(TakeWarnings(), QStringList());
     }
 
-    void parseSettings_data();
-    void parseSettings();
-    void commPortRange();
-    void devicePathFromSettingsFile();
     void talksThroughThePort();
     void missingDeviceIsUnavailable();
     void deviceInUseIsUnavailable();
@@ -107,7 +120,10 @@ class SerialPortTest : public QObject {
     void openFailures();
 
   private:
-    QString Ini() const { return dir_->File("Rufblitz.INI"); }
+    // COM2 on the pseudo-terminal.
+    PortConfig Pty(const QString& line = "2400,N,8,1", int flow = 0) const {
+        return Config(pty_->SlavePath(), line, flow);
+    }
     // CSIZE and PARENB as the port's device keeps them.
     tcflag_t Framing() const {
         tcflag_t bits = 0;
@@ -117,89 +133,9 @@ class SerialPortTest : public QObject {
     std::unique_ptr<TempProgramDir> dir_;
 };
 
-void SerialPortTest::parseSettings_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("baud");
-    QTest::addColumn<QString>("parity");
-    QTest::addColumn<int>("data");
-    QTest::addColumn<QString>("stop");
-
-    QTest::newRow("default") << "2400,N,8,1" << true << 2400 << "N" << 8 << "1";
-    QTest::newRow("lower-case parity") << "2400,n,8,1" << true << 2400 << "N" << 8 << "1";
-    QTest::newRow("space parity") << "2400,S,8,1" << true << 2400 << "S" << 8 << "1";
-    QTest::newRow("mark parity") << "19200,m,7,2" << true << 19200 << "M" << 7 << "2";
-    QTest::newRow("odd, 1.5") << "1200,o,5,1.5" << true << 1200 << "O" << 5 << "1.5";
-    QTest::newRow("even") << "9600,E,6,1" << true << 9600 << "E" << 6 << "1";
-    QTest::newRow("slowest") << "110,N,8,1" << true << 110 << "N" << 8 << "1";
-    QTest::newRow("fastest") << "256000,N,8,1" << true << 256000 << "N" << 8 << "1";
-    QTest::newRow("14400") << "14400,N,8,1" << true << 14400 << "N" << 8 << "1";
-    QTest::newRow("1.5 stop bits") << "2400,N,8,1.5" << true << 2400 << "N" << 8 << "1.5";
-    QTest::newRow("empty parity") << "2400,,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("empty baud") << ",N,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("unknown parity") << "2400,X,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("parity word") << "2400,NO,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("9 data bits") << "2400,N,9,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("4 data bits") << "2400,N,4,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("odd baud") << "2401,N,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("negative baud") << "-2400,N,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("3 stop bits") << "2400,N,8,3" << false << 0 << "" << 0 << "";
-    QTest::newRow("stop 1.0") << "2400,N,8,1.0" << false << 0 << "" << 0 << "";
-    QTest::newRow("three fields") << "2400,N,8" << false << 0 << "" << 0 << "";
-    QTest::newRow("five fields") << "2400,N,8,1,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("blank before baud") << " 2400,N,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("blank after parity") << "2400,N ,8,1" << false << 0 << "" << 0 << "";
-    QTest::newRow("blank stop") << "2400,N,8, 1" << false << 0 << "" << 0 << "";
-    QTest::newRow("empty") << "" << false << 0 << "" << 0 << "";
-    QTest::newRow("semicolons") << "2400;N;8;1" << false << 0 << "" << 0 << "";
-}
-
-void SerialPortTest::parseSettings() {
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    const std::optional<SerialSettings> s = ParseSerialSettings(text);
-    QCOMPARE(s.has_value(), valid);
-    if (valid) {
-        QFETCH(int, baud);
-        QFETCH(QString, parity);
-        QFETCH(int, data);
-        QFETCH(QString, stop);
-        QCOMPARE(s->BaudRate, baud);
-        QCOMPARE(QString(QChar(s->Parity)), parity);
-        QCOMPARE(s->DataBits, data);
-        QCOMPARE(s->StopBits, stop);
-    }
-    // The port takes exactly what the parser takes, and keeps its value otherwise.
-    QtSerialPort port(Ini());
-    QCOMPARE(port.SetSettings(text), valid);
-}
-
-void SerialPortTest::commPortRange() {
-    QtSerialPort port(Ini());
-    QVERIFY(!port.SetCommPort(0));
-    QVERIFY(!port.SetCommPort(5));
-    QVERIFY(!port.SetCommPort(-2));
-    // A rejected number leaves the one before: still COM2, the pseudo-terminal.
-    QVERIFY(port.SetCommPort(2));
-    QVERIFY(!port.SetCommPort(5));
-    QCOMPARE(port.Open(), OpenResult::Opened);
-    for (int n = 1; n <= 4; ++n) {
-        QVERIFY(port.SetCommPort(n));
-    }
-}
-
-void SerialPortTest::devicePathFromSettingsFile() {
-    QCOMPARE(QtSerialPort::DevicePath(dir_->File("missing.INI"), 2), QString("/dev/ttyS1"));
-    QCOMPARE(QtSerialPort::DevicePath(dir_->File("missing.INI"), 1), QString("/dev/ttyS0"));
-    dir_->Write("Rufblitz.INI", "[Modem]\r\nPort=3\r\n[ports]\r\n com3 = /dev/ttyACM0\r\n");
-    QCOMPARE(QtSerialPort::DevicePath(Ini(), 3), QString("/dev/ttyACM0"));
-    QCOMPARE(QtSerialPort::DevicePath(Ini(), 4), QString("/dev/ttyS3"));
-}
-
 void SerialPortTest::talksThroughThePort() {
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    QVERIFY(port.SetSettings("2400,N,8,1"));
+    QtSerialPort port;
+    port.Configure(Pty());
     port.SetReadAll();
     QVERIFY(!port.IsOpen());
     QCOMPARE(port.Open(), OpenResult::Opened);
@@ -230,9 +166,8 @@ void SerialPortTest::talksThroughThePort() {
 }
 
 void SerialPortTest::missingDeviceIsUnavailable() {
-    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + dir_->File("ttyGone").toLocal8Bit() + "\r\n");
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
+    QtSerialPort port;
+    port.Configure(Config(dir_->File("ttyGone")));
     QCOMPARE(port.Open(), OpenResult::DeviceUnavailable);
     QVERIFY(!port.IsOpen());
     port.Write("ATZ\r");
@@ -241,11 +176,11 @@ void SerialPortTest::missingDeviceIsUnavailable() {
 }
 
 void SerialPortTest::deviceInUseIsUnavailable() {
-    QtSerialPort first(Ini());
-    QVERIFY(first.SetCommPort(2));
+    QtSerialPort first;
+    first.Configure(Pty());
     QCOMPARE(first.Open(), OpenResult::Opened);
-    QtSerialPort second(Ini());
-    QVERIFY(second.SetCommPort(2));
+    QtSerialPort second;
+    second.Configure(Pty());
     QCOMPARE(second.Open(), OpenResult::DeviceUnavailable);
     QVERIFY(!second.IsOpen());
     // The first one is not disturbed by the attempt.
@@ -273,9 +208,8 @@ void SerialPortTest::notASerialPortIsRefused() {
     QFETCH(QString, kind);
     device.replace("<dir>", dir_->Path());
     dir_->Write("notatty", "x");
-    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n");
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
+    QtSerialPort port;
+    port.Configure(Config(device));
     QCOMPARE(port.Open(), OpenResult::DeviceUnavailable);
     QCOMPARE(port.LastOpenFailure(), OpenFailure::NotSerial);
     QCOMPARE(port.LastOpenDetail(), device + " ist kein serieller Anschluß, sondern " + kind + ".");
@@ -304,15 +238,10 @@ void SerialPortTest::lockFileIsNamed() {
     if (::access("/var/lock", W_OK) != 0) {
         QSKIP("/var/lock cannot be written here; Qt's serial port keeps its locks elsewhere");
     }
-    UnprivilegedDir dir;
-    QVERIFY(dir.IsValid());
-    QVERIFY(dir.Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n"));
-    const QString ini = dir.File("Rufblitz.INI");
-
-    QtSerialPort holder(ini);
+    QtSerialPort holder;
     QString expected;
     if (!killedRunOfAnotherAccount) {
-        QVERIFY(holder.SetCommPort(2));
+        holder.Configure(Config(device));
         QCOMPARE(holder.Open(), OpenResult::Opened);
         expected = QStringLiteral(
                        "Die Sperrdatei %1 des Benutzers %2 sperrt den Anschluß für den "
@@ -324,8 +253,9 @@ void SerialPortTest::lockFileIsNamed() {
         // Root's run, killed while it had the port open.
         const pid_t run = ::fork();
         if (run == 0) {
-            QtSerialPort port(ini);
-            if (port.SetCommPort(2) && port.Open() == OpenResult::Opened) {
+            QtSerialPort port;
+            port.Configure(Config(device));
+            if (port.Open() == OpenResult::Opened) {
                 ::kill(::getpid(), SIGKILL);
             }
             ::_exit(1);
@@ -343,8 +273,9 @@ void SerialPortTest::lockFileIsNamed() {
     }
     QVERIFY(QFile::exists(lockPath));
     const auto tryPort = [&] {
-        QtSerialPort port(ini);
-        if (!port.SetCommPort(2) || port.Open() != OpenResult::DeviceUnavailable) {
+        QtSerialPort port;
+        port.Configure(Config(device));
+        if (port.Open() != OpenResult::DeviceUnavailable) {
             return QStringLiteral("not refused");
         }
         if (port.LastOpenFailure() != OpenFailure::InUse) {
@@ -363,7 +294,6 @@ void SerialPortTest::lockFileIsNamed() {
 void SerialPortTest::lineSettings_data() {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("handshaking");
-    QTest::addColumn<bool>("rts");
     QTest::addColumn<speed_t>("speed");
     QTest::addColumn<uint>("cflags");   // of CSTOPB, PARODD, CMSPAR, CRTSCTS
     QTest::addColumn<uint>("iflags");   // of IXON, IXOFF
@@ -371,51 +301,45 @@ void SerialPortTest::lineSettings_data() {
 
     const uint sw = IXON | IXOFF;
     QTest::newRow("8N1, no handshake")
-        << "2400,N,8,1" << 0 << false << speed_t(B2400) << 0u << 0u << uint(CS8);
-    QTest::newRow("XON/XOFF, RTS")
-        << "9600,E,7,1" << 1 << true << speed_t(B9600) << 0u << sw << uint(CS7 | PARENB);
-    QTest::newRow("RTS/CTS") << "19200,O,8,2" << 2 << true << speed_t(B19200)
+        << "2400,N,8,1" << 0 << speed_t(B2400) << 0u << 0u << uint(CS8);
+    // The RTS line follows the handshake; a pseudo-terminal has none to show.
+    QTest::newRow("XON/XOFF") << "9600,E,7,1" << 1 << speed_t(B9600) << 0u << sw
+                              << uint(CS7 | PARENB);
+    QTest::newRow("RTS/CTS") << "19200,O,8,2" << 2 << speed_t(B19200)
                              << uint(PARODD | CSTOPB | CRTSCTS) << 0u << uint(CS8 | PARENB);
     QTest::newRow("RTS/CTS plus XON/XOFF")
-        << "1200,N,8,1" << 3 << true << speed_t(B1200) << uint(CRTSCTS) << sw << uint(CS8);
-    QTest::newRow("both, RTS off")
-        << "1200,N,8,1" << 3 << false << speed_t(B1200) << uint(CRTSCTS) << sw << uint(CS8);
+        << "1200,N,8,1" << 3 << speed_t(B1200) << uint(CRTSCTS) << sw << uint(CS8);
     // The combined handshake is added to what the port has: framing must survive that.
-    QTest::newRow("both, 7E1") << "9600,E,7,1" << 3 << true << speed_t(B9600) << uint(CRTSCTS) << sw
+    QTest::newRow("both, 7E1") << "9600,E,7,1" << 3 << speed_t(B9600) << uint(CRTSCTS) << sw
                                << uint(CS7 | PARENB);
-    QTest::newRow("mark parity") << "2400,M,8,1" << 0 << true << speed_t(B2400)
-                                 << uint(CMSPAR | PARODD) << 0u << uint(CS8 | PARENB);
-    QTest::newRow("space parity") << "2400,S,8,1" << 0 << false << speed_t(B2400) << uint(CMSPAR)
-                                  << 0u << uint(CS8 | PARENB);
+    QTest::newRow("mark parity") << "2400,M,8,1" << 0 << speed_t(B2400) << uint(CMSPAR | PARODD)
+                                 << 0u << uint(CS8 | PARENB);
+    QTest::newRow("space parity") << "2400,S,8,1" << 0 << speed_t(B2400) << uint(CMSPAR) << 0u
+                                  << uint(CS8 | PARENB);
     QTest::newRow("7 space, RTS/CTS")
-        << "4800,s,7,2" << 2 << true << speed_t(B4800) << uint(CMSPAR | CSTOPB | CRTSCTS) << 0u
+        << "4800,s,7,2" << 2 << speed_t(B4800) << uint(CMSPAR | CSTOPB | CRTSCTS) << 0u
         << uint(CS7 | PARENB);
     QTest::newRow("6 data bits, even")
-        << "4800,E,6,1" << 0 << false << speed_t(B4800) << 0u << 0u << uint(CS6 | PARENB);
+        << "4800,E,6,1" << 0 << speed_t(B4800) << 0u << 0u << uint(CS6 | PARENB);
     QTest::newRow("5 data bits, odd, XON/XOFF")
-        << "300,O,5,1" << 1 << false << speed_t(B300) << uint(PARODD) << sw << uint(CS5 | PARENB);
+        << "300,O,5,1" << 1 << speed_t(B300) << uint(PARODD) << sw << uint(CS5 | PARENB);
     // No 1.5 on Linux: two stop bits, which a UART sends as 1.5 with 5 data bits.
     QTest::newRow("1.5 stop bits")
-        << "2400,N,5,1.5" << 0 << false << speed_t(B2400) << uint(CSTOPB) << 0u << uint(CS5);
-    QTest::newRow("fast") << "115200,N,8,1" << 0 << false << speed_t(B115200) << 0u << 0u
-                          << uint(CS8);
+        << "2400,N,5,1.5" << 0 << speed_t(B2400) << uint(CSTOPB) << 0u << uint(CS5);
+    QTest::newRow("fast") << "115200,N,8,1" << 0 << speed_t(B115200) << 0u << 0u << uint(CS8);
 }
 
 void SerialPortTest::lineSettings() {
     QFETCH(QString, settings);
     QFETCH(int, handshaking);
-    QFETCH(bool, rts);
     QFETCH(speed_t, speed);
     QFETCH(uint, cflags);
     QFETCH(uint, iflags);
     QFETCH(uint, framing);
 
     // Set before open: kept and applied at Open. Modem lines fail on a pty, quietly.
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    QVERIFY(port.SetSettings(settings));
-    port.SetHandshaking(handshaking);
-    port.SetRtsEnable(rts);
+    QtSerialPort port;
+    port.Configure(Pty(settings, handshaking));
     QCOMPARE(port.Open(), OpenResult::Opened);
     QVERIFY(port.IsOpen());
 
@@ -434,45 +358,32 @@ void SerialPortTest::lineSettings() {
 }
 
 void SerialPortTest::changesWhileOpenApplyAtOnce() {
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
+    QtSerialPort port;
+    port.Configure(Pty());
     QCOMPARE(port.Open(), OpenResult::Opened);
     termios tio;
 
-    QVERIFY(port.SetSettings("9600,O,7,2"));
+    port.Configure(Pty("9600,O,7,2"));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
     QCOMPARE(uint(tio.c_cflag & (PARODD | CSTOPB)), uint(PARODD | CSTOPB));
     QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
 
-    // A rejected string changes nothing.
-    QVERIFY(!port.SetSettings("1200,O,9,1"));
-    QVERIFY(pty_->LineSettings(&tio));
-    QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
-    QCOMPARE(uint(tio.c_cflag & (PARODD | CSTOPB)), uint(PARODD | CSTOPB));
-    QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
-
-    port.SetHandshaking(3);
+    port.Configure(Pty("9600,O,7,2", 3));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(uint(tio.c_cflag & CRTSCTS), uint(CRTSCTS));
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), uint(IXON | IXOFF));
     QCOMPARE(uint(Framing()), uint(CS7 | PARENB));
     // New line settings keep the combined handshake.
-    QVERIFY(port.SetSettings("2400,N,8,1"));
+    port.Configure(Pty("2400,N,8,1", 3));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), uint(IXON | IXOFF));
     QCOMPARE(uint(Framing()), uint(CS8));
-    port.SetRtsEnable(true);
-    port.SetRtsEnable(false);
 
-    port.SetHandshaking(0);
+    port.Configure(Pty("2400,N,8,1", 0));
     QVERIFY(pty_->LineSettings(&tio));
     QCOMPARE(uint(tio.c_cflag & CRTSCTS), 0u);
     QCOMPARE(uint(tio.c_iflag & (IXON | IXOFF)), 0u);
-    // Out of range: ignored.
-    port.SetHandshaking(4);
-    QVERIFY(pty_->LineSettings(&tio));
-    QCOMPARE(uint(tio.c_cflag & CRTSCTS), 0u);
 
     port.Write("AT\r");
     QCOMPARE(pty_->Read(3), QByteArray("AT\r"));
@@ -487,9 +398,8 @@ void SerialPortTest::closingSendsWhatWasWritten_data() {
 
 void SerialPortTest::closingSendsWhatWasWritten() {
     QFETCH(QString, how);
-    auto port = std::make_unique<QtSerialPort>(Ini());
-    QVERIFY(port->SetCommPort(2));
-    QVERIFY(port->SetSettings("2400,N,8,1"));
+    auto port = std::make_unique<QtSerialPort>();
+    port->Configure(Pty());
     QCOMPARE(port->Open(), OpenResult::Opened);
 
     // As on a cancel during a pause: the next command is written and the port closed before
@@ -523,10 +433,8 @@ void SerialPortTest::blockedLineDoesNotHoldTheClose() {
     QFETCH(int, releaseAfterMs);
     QFETCH(QByteArray, received);
 
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    QVERIFY(port.SetSettings("9600,N,8,1"));
-    port.SetHandshaking(handshaking);
+    QtSerialPort port;
+    port.Configure(Pty("9600,N,8,1", handshaking));
     QCOMPARE(port.Open(), OpenResult::Opened);
 
     // The modem stops the line; what is written now stays with us.
@@ -555,9 +463,8 @@ void SerialPortTest::blockedLineDoesNotHoldTheClose() {
 }
 
 void SerialPortTest::vanishedDeviceClosesAtOnce() {
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    port.SetHandshaking(1);
+    QtSerialPort port;
+    port.Configure(Pty("2400,N,8,1", 1));
     QCOMPARE(port.Open(), OpenResult::Opened);
     QCOMPARE(pty_->Write(QByteArray(1, Xoff)), 1);
     QTest::qWait(50);
@@ -572,8 +479,8 @@ void SerialPortTest::vanishedDeviceClosesAtOnce() {
 }
 
 void SerialPortTest::floodingDeviceIsHeldBackNotLost() {
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
+    QtSerialPort port;
+    port.Configure(Pty());
     QCOMPARE(port.Open(), OpenResult::Opened);
     QByteArray flood;
     for (int i = 0; flood.size() < 256 * 1024; ++i) {
@@ -603,10 +510,8 @@ void SerialPortTest::floodingDeviceIsHeldBackNotLost() {
 }
 
 void SerialPortTest::vanishedDeviceClosesThePort() {
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    port.SetHandshaking(3);
-    port.SetRtsEnable(true);
+    QtSerialPort port;
+    port.Configure(Pty("2400,N,8,1", 3));
     QCOMPARE(port.Open(), OpenResult::Opened);
     port.Write("ATZ\r");
     QCOMPARE(pty_->Read(4), QByteArray("ATZ\r"));
@@ -620,8 +525,7 @@ void SerialPortTest::vanishedDeviceClosesThePort() {
     QCOMPARE(vanished, 1);
     port.Write("ATDT01681\r");
     QCOMPARE(port.ReadAll(), QString());
-    port.SetSettings("9600,N,8,1");
-    port.SetRtsEnable(false);
+    port.Configure(Pty("9600,N,8,1"));
 
     // A dead descriptor must not keep the event loop busy.
     int passes = 0;
@@ -665,10 +569,8 @@ void SerialPortTest::closingHangsUp() {
     QCOMPARE((tio.c_cflag & HUPCL) != 0, deviceHasHupcl);
     QCOMPARE(cfgetospeed(&tio), deviceSpeed);
 
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
-    QVERIFY(port.SetSettings("9600,E,7,1"));
-    port.SetHandshaking(3);
+    QtSerialPort port;
+    port.Configure(Pty("9600,E,7,1", 3));
     QCOMPARE(port.Open(), OpenResult::Opened);
     // Open: HUPCL among Qt's own settings, which are all still there.
     QVERIFY(pty_->LineSettings(&tio));
@@ -715,9 +617,9 @@ void SerialPortTest::openFailures() {
     QFETCH(int, result);
     QFETCH(int, failure);
     QString path = pty_->SlavePath();
-    QtSerialPort other(Ini());
+    QtSerialPort other;
     if (device == "pty in use") {
-        QVERIFY(other.SetCommPort(2));
+        other.Configure(Pty());
         QCOMPARE(other.Open(), OpenResult::Opened);
     } else if (device == "pty mode 000") {
         if (::geteuid() == 0) {
@@ -733,10 +635,8 @@ void SerialPortTest::openFailures() {
     } else if (device != "pty") {
         path = dir_->File(device);
     }
-    dir_->Write("Rufblitz.INI", "[Ports]\r\nCOM2=" + path.toLocal8Bit() + "\r\n");
-
-    QtSerialPort port(Ini());
-    QVERIFY(port.SetCommPort(2));
+    QtSerialPort port;
+    port.Configure(Config(path));
     QCOMPARE(int(port.Open()), result);
     QCOMPARE(int(port.LastOpenFailure()), failure);
     QCOMPARE(port.IsOpen(), result == int(OpenResult::Opened));

@@ -15,12 +15,13 @@ namespace {
 
 Settings Defaults() {
     Settings s;
-    s.Port = "2";
-    s.Baudrate = "2400";
-    s.Datenbits = "8";
-    s.Stopbits = "1";
-    s.Paritaet = "keine";
-    s.Handshake = "kein";
+    s.Port = 2;
+    s.Baudrate = 2400;
+    s.Datenbits = 8;
+    s.Stopbits = SerialStopBits::One;
+    s.Paritaet = SerialParity::None;
+    s.Handshake = FlowControl::None;
+    s.Devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
     s.Initstring = "ATDT";
     s.Rufnummer = "01681";
     s.UmbNummer = "01680";
@@ -33,8 +34,14 @@ Settings Defaults() {
 // Every field set to something no default equals, to see that loading overwrites each one.
 Settings Stale() {
     Settings s;
-    s.Port = s.Baudrate = s.Datenbits = s.Stopbits = s.Paritaet = s.Handshake = s.Initstring =
-        s.Rufnummer = s.UmbNummer = s.SCALLNr = s.Modeminit = "alt";
+    s.Port = 4;
+    s.Baudrate = 110;
+    s.Datenbits = 5;
+    s.Stopbits = SerialStopBits::Two;
+    s.Paritaet = SerialParity::Space;
+    s.Handshake = FlowControl::RtsCtsAndXonXoff;
+    s.Devices = {"alt", "alt", "alt", "alt"};
+    s.Initstring = s.Rufnummer = s.UmbNummer = s.SCALLNr = s.Modeminit = "alt";
     s.PauseRuf = s.PauseUmb = -1;
     s.Wahlversuche = s.Wahlabstand = -1;
     return s;
@@ -52,6 +59,10 @@ class SettingsTest : public QObject {
     void unreadableForUs();
     void readsEveryKey();
     void emptyValueStaysEmpty();
+    void lineValues_data();
+    void lineValues();
+    void unknownHandshakeIsNoFlowControl();
+    void portDevices();
     void pauseValues_data();
     void pauseValues();
     void modemInit_data();
@@ -125,12 +136,12 @@ void SettingsTest::readsEveryKey() {
               "PauseUmb=-7\r\n[SCALL]\r\nRufnummer=0\xFC\r\nUmbNummer=0190\r\n"
               "[User]\r\nSCALLNr.=7654321\r\n");
     Settings expected;
-    expected.Port = "3";
-    expected.Baudrate = "9600";
-    expected.Datenbits = "7";
-    expected.Stopbits = "1.5";
-    expected.Paritaet = "gerade";
-    expected.Handshake = "RTS/CTS";
+    expected.Port = 3;
+    expected.Baudrate = 9600;
+    expected.Datenbits = 7;
+    expected.Stopbits = SerialStopBits::OneAndHalf;
+    expected.Paritaet = SerialParity::Even;
+    expected.Handshake = FlowControl::RtsCts;
     expected.Initstring = "ATX3DT";
     expected.Rufnummer = "0ü";
     expected.UmbNummer = "0190";
@@ -146,11 +157,101 @@ void SettingsTest::emptyValueStaysEmpty() {
     TempProgramDir dir;
     dir.Write(SettingsFileName, "[Modem]\r\nBaudrate=\r\n[User]\r\nSCALLNr=9999999\r\n");
     Settings expected = Defaults();
-    expected.Baudrate = "";
+    // An empty rate is none: a call refuses it.
+    expected.Baudrate = std::nullopt;
     // "SCALLNr" without the full stop is another key.
     Settings s = Stale();
     QVERIFY(LoadSettings(dir.File(SettingsFileName), s));
     QCOMPARE(s, expected);
+}
+
+// The line keys as a serial-port control takes their settings string: a standard rate, one of
+// the five parity words, 5 to 8 data bits, 1, 1.5 or 2 stop bits, port 1 to 4; any other value
+// is none, and the port a call would open is then none too (the call refuses). The texts go
+// back as they came.
+void SettingsTest::lineValues_data() {
+    QTest::addColumn<QStringList>("texts");  // Port, Baudrate, Datenbits, Stopbits, Paritaet
+    QTest::addColumn<QString>("line");       // the port's line, "" for none
+    QTest::newRow("default") << QStringList{"2", "2400", "8", "1", "keine"} << "2400,N,8,1";
+    QTest::newRow("space parity") << QStringList{"2", "2400", "8", "1", "Leerzeichen"}
+                                  << "2400,S,8,1";
+    QTest::newRow("mark parity") << QStringList{"2", "19200", "7", "2", "Markierung"}
+                                 << "19200,M,7,2";
+    QTest::newRow("odd, 1.5") << QStringList{"2", "1200", "5", "1.5", "ungerade"} << "1200,O,5,1.5";
+    QTest::newRow("even") << QStringList{"2", "9600", "6", "1", "gerade"} << "9600,E,6,1";
+    QTest::newRow("slowest") << QStringList{"2", "110", "8", "1", "keine"} << "110,N,8,1";
+    QTest::newRow("fastest") << QStringList{"2", "256000", "8", "1", "keine"} << "256000,N,8,1";
+    QTest::newRow("14400") << QStringList{"2", "14400", "8", "1", "keine"} << "14400,N,8,1";
+    QTest::newRow("port 1") << QStringList{"1", "2400", "8", "1", "keine"} << "2400,N,8,1";
+    QTest::newRow("port 4") << QStringList{"4", "2400", "8", "1", "keine"} << "2400,N,8,1";
+    QTest::newRow("empty parity") << QStringList{"2", "2400", "8", "1", ""} << "";
+    QTest::newRow("empty rate") << QStringList{"2", "", "8", "1", "keine"} << "";
+    QTest::newRow("unknown parity") << QStringList{"2", "2400", "8", "1", "keiner"} << "";
+    QTest::newRow("parity of another case") << QStringList{"2", "2400", "8", "1", "Keine"} << "";
+    QTest::newRow("parity letter") << QStringList{"2", "2400", "8", "1", "N"} << "";
+    QTest::newRow("9 data bits") << QStringList{"2", "2400", "9", "1", "keine"} << "";
+    QTest::newRow("4 data bits") << QStringList{"2", "2400", "4", "1", "keine"} << "";
+    QTest::newRow("odd rate") << QStringList{"2", "2401", "8", "1", "keine"} << "";
+    QTest::newRow("negative rate") << QStringList{"2", "-2400", "8", "1", "keine"} << "";
+    QTest::newRow("rate with a blank") << QStringList{"2", "2400 ", "8", "1", "keine"} << "";
+    QTest::newRow("3 stop bits") << QStringList{"2", "2400", "8", "3", "keine"} << "";
+    QTest::newRow("stop 1.0") << QStringList{"2", "2400", "8", "1.0", "keine"} << "";
+    QTest::newRow("port 0") << QStringList{"0", "2400", "8", "1", "keine"} << "";
+    QTest::newRow("port 5") << QStringList{"5", "2400", "8", "1", "keine"} << "";
+    QTest::newRow("port -2") << QStringList{"-2", "2400", "8", "1", "keine"} << "";
+    QTest::newRow("port COM2") << QStringList{"COM2", "2400", "8", "1", "keine"} << "";
+}
+
+void SettingsTest::lineValues() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, line);
+    const LineTexts given{texts[0], texts[1], texts[2], texts[3], texts[4], "RTS/CTS"};
+    Settings s;
+    ApplyLineTexts(given, s);
+    const std::optional<PortConfig> config = PortConfigFor(s);
+    QCOMPARE(config ? LineText(*config) : QString(), line);
+    if (config) {
+        QCOMPARE(config->ComPort, texts[0].toInt());
+        QCOMPARE(config->Device, "/dev/ttyS" + QString::number(texts[0].toInt() - 1));
+        QCOMPARE(config->Flow, FlowControl::RtsCts);
+        const LineTexts back = LineTextsOf(s);
+        QCOMPARE((QStringList{back.Port, back.Baudrate, back.Datenbits, back.Stopbits,
+                              back.Paritaet, back.Handshake}),
+                 texts + QStringList{"RTS/CTS"});
+    }
+}
+
+// A handshake none of the four words is none: the port then has no flow control, as it always
+// had, and the settings dialog chooses nothing in its list.
+void SettingsTest::unknownHandshakeIsNoFlowControl() {
+    Settings s;
+    ApplyLineTexts(LineTexts{"2", "2400", "8", "1", "keine", "rts/cts"}, s);
+    QCOMPARE(s.Handshake, std::nullopt);
+    QCOMPARE(PortConfigFor(s).value_or(PortConfig{}).Flow, FlowControl::None);
+    QVERIFY(PortConfigFor(s).has_value());
+    QCOMPARE(LineTextsOf(s).Handshake, QString());
+}
+
+// [Ports] names the device of each COM port, in any case and with blanks around; the rest keep
+// /dev/ttyS<n-1>.
+void SettingsTest::portDevices() {
+    TempProgramDir dir;
+    QCOMPARE(PortDevice(dir.File("missing.INI"), 2), QString("/dev/ttyS1"));
+    QCOMPARE(PortDevice(dir.File("missing.INI"), 1), QString("/dev/ttyS0"));
+    dir.Write(SettingsFileName, "[Modem]\r\nPort=3\r\n[ports]\r\n com3 = /dev/ttyACM0\r\n");
+    const QString ini = dir.File(SettingsFileName);
+    QCOMPARE(PortDevice(ini, 3), QString("/dev/ttyACM0"));
+    QCOMPARE(PortDevice(ini, 4), QString("/dev/ttyS3"));
+    Settings s = Stale();
+    QVERIFY(LoadSettings(ini, s));
+    QCOMPARE(s.Devices[2], QString("/dev/ttyACM0"));
+    QCOMPARE(s.Devices[3], QString("/dev/ttyS3"));
+    QCOMPARE(PortConfigFor(s).value_or(PortConfig{}).Device, QString("/dev/ttyACM0"));
+    // What the ports dialog writes counts from then on.
+    dir.Write(SettingsFileName, "[Ports]\r\nCOM3=/dev/ttyUSB1\r\n");
+    ReadPortDevices(ini, s);
+    QCOMPARE(s.Devices[2], QString("/dev/ttyUSB1"));
+    QCOMPARE(s.Devices[1], QString("/dev/ttyS1"));
 }
 
 // Rows without a value fall back to the defaults, 27 and 32.

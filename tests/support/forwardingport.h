@@ -13,11 +13,8 @@ class ForwardingPort final : public SerialPort {
         connect(&target, &SerialPort::Vanished, this, &SerialPort::Vanished);
     }
 
-    bool SetCommPort(int number) override { return target_.SetCommPort(number); }
-    bool SetSettings(const QString& settings) override { return target_.SetSettings(settings); }
+    void Configure(const PortConfig& config) override { target_.Configure(config); }
     void SetReadAll() override { target_.SetReadAll(); }
-    void SetHandshaking(int mode) override { target_.SetHandshaking(mode); }
-    void SetRtsEnable(bool enable) override { target_.SetRtsEnable(enable); }
     OpenResult Open() override { return target_.Open(); }
     void Close() override { target_.Close(); }
     bool IsOpen() const override { return target_.IsOpen(); }

@@ -49,36 +49,17 @@ void ScriptedPort::Log(const QString& what) {
     Events.append(Event{clock_.ElapsedMs(), what});
 }
 
-bool ScriptedPort::SetCommPort(int number) {
-    Log(QString("port:%1").arg(number));
-    if (number < 1 || number > 4) {
-        return false;
-    }
-    commPort_ = number;
-    return true;
-}
-
-bool ScriptedPort::SetSettings(const QString& settings) {
-    Log("settings:" + settings);
-    if (!ParseSerialSettings(settings)) {
-        return false;
-    }
-    settings_ = settings;
-    return true;
+void ScriptedPort::Configure(const PortConfig& config) {
+    // As the port was once told them one by one: number, settings string, handshake, RTS line.
+    config_ = config;
+    Log(QString("port:%1").arg(config.ComPort));
+    Log("settings:" + LineText(config));
+    Log(QString("handshaking:%1").arg(int(config.Flow)));
+    Log(QString("rts:%1").arg(UsesRts(config.Flow) ? 1 : 0));
 }
 
 void ScriptedPort::SetReadAll() {
     readAll_ = true;
-}
-
-void ScriptedPort::SetHandshaking(int mode) {
-    Log(QString("handshaking:%1").arg(mode));
-    handshaking_ = mode;
-}
-
-void ScriptedPort::SetRtsEnable(bool enable) {
-    Log(QString("rts:%1").arg(enable ? 1 : 0));
-    rts_ = enable;
 }
 
 OpenResult ScriptedPort::Open() {
@@ -124,10 +105,17 @@ void ScriptedPort::Write(const QString& text) {
     }
     if (echo_) {
         pending_ += text;
+    }
+    Answer(text);
+    // Announced after what the answer brings at this same moment: it is read with the echo.
+    if (echo_) {
         Notify();
     }
+}
+
+void ScriptedPort::Answer(const QString& command) {
     for (int i = 0; i < rules_.size(); ++i) {
-        if (text.startsWith(rules_[i].prefix)) {
+        if (command.startsWith(rules_[i].prefix)) {
             const Rule rule = rules_.takeAt(i);
             qint64 at = 0;
             for (const Piece& p : rule.pieces) {

@@ -46,17 +46,11 @@ class ScriptedPort final : public SerialPort {
     QStringList Writes() const;         // the texts written, in order
     QStringList Dials() const;          // the dial commands ("ATDT0...") written, trimmed, in order
     qint64 WriteTime(int index) const;  // when the index-th write happened
-    int CommPort() const { return commPort_; }
-    QString Settings() const { return settings_; }
-    int Handshaking() const { return handshaking_; }
-    bool Rts() const { return rts_; }
+    const PortConfig& Config() const { return config_; }
     bool ReadAllMode() const { return readAll_; }
 
-    bool SetCommPort(int number) override;
-    bool SetSettings(const QString& settings) override;
+    void Configure(const PortConfig& config) override;
     void SetReadAll() override;
-    void SetHandshaking(int mode) override;
-    void SetRtsEnable(bool enable) override;
     OpenResult Open() override;
     void Close() override;
     bool IsOpen() const override { return open_; }
@@ -65,6 +59,7 @@ class ScriptedPort final : public SerialPort {
 
   private:
     void Log(const QString& what);
+    void Answer(const QString& command);
     void Notify();
     void Schedule(qint64 delay, const QString& text);
 
@@ -80,10 +75,7 @@ class ScriptedPort final : public SerialPort {
     bool open_ = false;
     bool readAll_ = false;
     OpenResult openResult_ = OpenResult::Opened;
-    int commPort_ = 1;
-    QString settings_ = "9600,n,8,1";
-    int handshaking_ = 0;
-    bool rts_ = false;
+    PortConfig config_;
     quint64 generation_ = 0;  // replies scheduled before a close are never delivered
 };
 

@@ -464,7 +464,7 @@ void CallSequenceTest::traceRefusedBeforeDialogue() {
     Fixture f;
     QString message = QStringLiteral("123");
     if (refusal == "parity") {
-        f.state.Settings.Paritaet = QStringLiteral("?");
+        f.state.Settings.Paritaet = std::nullopt;  // a parity none of the five
     } else if (refusal == "unavailable") {
         f.port.SetOpenResult(OpenResult::DeviceUnavailable);
     } else {

@@ -5,6 +5,7 @@
 
 #include "common/programstate.h"
 #include "platform/serialport.h"
+#include "storage/settings.h"
 #include "support/modemsim.h"
 #include "support/testsupport.h"
 #include "transmission/modemreplies.h"
@@ -24,9 +25,12 @@ class ModemRepliesSimTest : public QObject {
             }
             sim.WriteIni(dir.Path(), 2);
             state.ProgramDirectory = dir.Path();
-            port = std::make_unique<QtSerialPort>(state.IniPath());
-            return port->SetCommPort(2) && port->SetSettings("2400,N,8,1") &&
-                   port->Open() == OpenResult::Opened;
+            if (!LoadSettings(state.IniPath(), state.Settings)) {
+                return false;
+            }
+            port = std::make_unique<QtSerialPort>();
+            port->Configure(PortConfigFor(state.Settings).value_or(PortConfig{}));
+            return port->Open() == OpenResult::Opened;
         }
         // One wait to its end, on the event loop in real time.
         CallOutcome WaitForResponse(const QString& command, const QString& expected, int limit) {

@@ -27,14 +27,12 @@ using namespace rufblitz::test;
 
 namespace {
 
-Settings Line(const QString& port = "2") {
+// The line settings as the settings dialog's lists show them.
+Settings Line(const QString& port = "2", const QString& baud = "2400", const QString& data = "8",
+              const QString& parity = "keine", const QString& stop = "1",
+              const QString& handshake = "kein") {
     Settings s;
-    s.Port = port;
-    s.Baudrate = "2400";
-    s.Datenbits = "8";
-    s.Paritaet = "keine";
-    s.Stopbits = "1";
-    s.Handshake = "kein";
+    ApplyLineTexts(LineTexts{port, baud, data, stop, parity, handshake}, s);
     return s;
 }
 
@@ -67,13 +65,18 @@ struct Rig {
     void MapCom2(const QString& device) {
         dir.Write(SettingsFileName, "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n");
     }
+    // `line` with the devices the settings file maps.
+    Settings Mapped(Settings line) const {
+        ReadPortDevices(state.IniPath(), line);
+        return line;
+    }
     ModemTestResult Run(const Settings& line = Line()) {
-        port = std::make_unique<QtSerialPort>(state.IniPath());
+        port = std::make_unique<QtSerialPort>();
         ModemTest test(*state.clock, *port);
         QObject::connect(&test, &ModemTest::DialogueChanged,
                          [this](const QString& text) { shown << text; });
         const ModemTestResult result =
-            RunInRealTime(test, line, QtSerialPort::DevicePath(state.IniPath(), 2));
+            RunInRealTime(test, Mapped(line), PortDevice(state.IniPath(), 2));
         dialogue = test.Dialogue();
         return result;
     }
@@ -198,8 +201,8 @@ void ModemTestTest::deviceInUse() {
     QVERIFY(sim.Start());
     Rig rig;
     rig.MapCom2(sim.Device());
-    QtSerialPort other(rig.state.IniPath());
-    QVERIFY(other.SetCommPort(2));
+    QtSerialPort other;
+    other.Configure(PortConfigFor(rig.Mapped(Line())).value_or(PortConfig{}));
     QCOMPARE(other.Open(), OpenResult::Opened);
 
     // The other program's lock, as Qt's serial port keeps it for a device outside /dev.
@@ -255,10 +258,10 @@ void ModemTestTest::cancelStopsAtOnce() {
     QVERIFY(sim.Start());
     Rig rig;
     rig.MapCom2(sim.Device());
-    rig.port = std::make_unique<QtSerialPort>(rig.state.IniPath());
+    rig.port = std::make_unique<QtSerialPort>();
     ModemTest test(*rig.state.clock, *rig.port);
     QTimer::singleShot(200, &test, [&] { test.Cancel(); });
-    const ModemTestResult result = RunInRealTime(test, Line(), sim.Device());
+    const ModemTestResult result = RunInRealTime(test, rig.Mapped(Line()), sim.Device());
     QCOMPARE(result.Outcome, ModemTestOutcome::Cancelled);
     QCOMPARE(result.Diagnosis, QString("Der Test wurde abgebrochen."));
     QVERIFY(!rig.port->IsOpen());
@@ -268,7 +271,8 @@ void ModemTestTest::cancelStopsAtOnce() {
     ModemSim present;
     QVERIFY(present.Start());
     rig.MapCom2(present.Device());
-    QCOMPARE(RunInRealTime(test, Line(), present.Device()).Outcome, ModemTestOutcome::Ready);
+    QCOMPARE(RunInRealTime(test, rig.Mapped(Line()), present.Device()).Outcome,
+             ModemTestOutcome::Ready);
 }
 
 void ModemTestTest::incompleteSettingsOpenNothing() {
@@ -276,10 +280,8 @@ void ModemTestTest::incompleteSettingsOpenNothing() {
     SimulatedTime time(state);
     ScriptedPort port(time.clock);
     ModemTest test(*state.clock, port);
-    for (Settings line : {Line(""), Line("5"), Line()}) {
-        if (line.Port == "2") {
-            line.Baudrate = "";  // a list with nothing chosen
-        }
+    // No port, one that is none of COM1 to COM4, a list with nothing chosen.
+    for (const Settings& line : {Line(""), Line("5"), Line("2", "")}) {
         port.Events.clear();
         const ModemTestResult result = RunToEnd(test, line, "/dev/ttyS1", time.clock);
         QCOMPARE(result.Outcome, ModemTestOutcome::SettingsIncomplete);
@@ -337,12 +339,7 @@ void ModemTestTest::lineSettingsReachThePort() {
     SimulatedTime time(state);
     ScriptedPort scripted(time.clock);
     ModemTest test(*state.clock, scripted);
-    Settings line = Line(port);
-    line.Baudrate = "9600";
-    line.Datenbits = "7";
-    line.Paritaet = parity;
-    line.Stopbits = stopBits;
-    line.Handshake = handshake;
+    const Settings line = Line(port, "9600", "7", parity, stopBits, handshake);
     const ModemTestResult result = RunToEnd(test, line, "/dev/ttyS0", time.clock);
     QCOMPARE(result.Outcome, ModemTestOutcome::Ready);
     QStringList seen;
