@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
                      "\r\nPauseRuf=" + QByteArray::number(PauseRufSeconds) + "\r\n");
 
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    LoadSettings(state.IniPath(), state.Settings);
+    state.Paths.ProgramDirectory = dir.Path();
+    LoadSettings(state.Paths.IniPath(), state.Settings);
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Bench");
     main.Number->setText(QStringLiteral("1234567"));
@@ -61,9 +61,10 @@ int main(int argc, char** argv) {
 
     // Touch tones: "#" of the log-in, then the message digits and "#".
     const int tones = 1 + int(Message.size()) + 1;
-    const double pauses = state.Pauses.AfterReset +
-                          (Initstring.contains("DT") ? state.Pauses.AfterToneDialling : 0.0) +
-                          PauseRufSeconds + 2 * state.Pauses.AfterLogIn;
+    const double pauses =
+        state.Adapters.Pauses.AfterReset +
+        (Initstring.contains("DT") ? state.Adapters.Pauses.AfterToneDialling : 0.0) +
+        PauseRufSeconds + 2 * state.Adapters.Pauses.AfterLogIn;
     const double expected = pauses + (DialDelayMs + tones * ToneDelayMs) / 1000.0;
 
     FrmSenden window(state, main.Page());
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpuSeconds = CpuSeconds() - cpuStart;
 
-    if (state.LastOutcome != CallOutcome::Accepted) {
+    if (state.Shared.LastOutcome != CallOutcome::Accepted) {
         std::fprintf(stderr, "bench_call: the call failed: %s\n",
-                     state.OutcomeText().toUtf8().constData());
+                     state.Shared.OutcomeText().toUtf8().constData());
         return 1;
     }
     std::printf("call_wall_s=%.3f\n", wallSeconds);

@@ -38,9 +38,9 @@ std::unique_ptr<QtSerialPort> OpenPort(ModemSim& sim, TempProgramDir& dir, Progr
         return nullptr;
     }
     sim.WriteIni(dir.Path(), 2);
-    state.ProgramDirectory = dir.Path();
+    state.Paths.ProgramDirectory = dir.Path();
     Settings settings;
-    if (!LoadSettings(state.IniPath(), settings)) {
+    if (!LoadSettings(state.Paths.IniPath(), settings)) {
         return nullptr;
     }
     auto port = std::make_unique<QtSerialPort>();
@@ -56,7 +56,7 @@ std::unique_ptr<QtSerialPort> OpenPort(ModemSim& sim, TempProgramDir& dir, Progr
 CallOutcome WaitForResponse(ProgramState& state, SerialPort& port, const QString& command,
                             const QString& expected, int limitSeconds,
                             qint64* returnedUs = nullptr) {
-    ReplyWait wait(*state.clock);
+    ReplyWait wait(*state.Adapters.Clock);
     QEventLoop loop;
     CallOutcome outcome = CallOutcome::NoResponse;
     QObject::connect(&wait, &ReplyWait::Ended, &loop, [&](CallOutcome o) {

@@ -19,7 +19,8 @@ class HelpKeyFilter final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress ||
-            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 || state_.help == nullptr) {
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
+            state_.Adapters.Help == nullptr) {
             return false;
         }
         HelpContextId context = HelpNone;
@@ -39,8 +40,8 @@ class HelpKeyFilter final : public QObject {
         if (context == HelpNone) {
             return false;
         }
-        QWidget* owner = state_.Main != nullptr ? state_.Main->Window() : nullptr;
-        state_.help->ShowTopic(context, owner);
+        QWidget* owner = state_.Shared.Main != nullptr ? state_.Shared.Main->Window() : nullptr;
+        state_.Adapters.Help->ShowTopic(context, owner);
         return true;
     }
 
@@ -58,10 +59,11 @@ HelpContextId HelpContext(const QObject* element) {
 }
 
 void ShowHelpTopic(ProgramState& state, QWidget* owner, HelpContextId topic) {
-    if (state.help == nullptr) {
+    if (state.Adapters.Help == nullptr) {
         return;
     }
-    state.help->ShowTopic(topic, state.Main != nullptr ? state.Main->Window() : owner);
+    state.Adapters.Help->ShowTopic(
+        topic, state.Shared.Main != nullptr ? state.Shared.Main->Window() : owner);
 }
 
 void InstallHelpKey(ProgramState& state) {

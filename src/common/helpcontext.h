@@ -41,8 +41,8 @@ HelpContextId HelpContext(const QObject* element);  // HelpNone when none
 // Opens help topic `topic` for the main window (for `owner` when there is none); nothing when
 // there is no help viewer.
 void ShowHelpTopic(ProgramState& state, QWidget* owner, HelpContextId topic);
-// Installs the application-wide F1 handler that opens state.help at the topic of the focused
-// widget or the highlighted menu action.
+// Installs the application-wide F1 handler that opens state.Adapters.Help at the topic of the
+// focused widget or the highlighted menu action.
 void InstallHelpKey(ProgramState& state);
 
 }  // namespace rufblitz

@@ -7,7 +7,7 @@ namespace rufblitz {
 
 QMessageBox::StandardButton ShowMessage(ProgramState& state, QWidget* parent, const QString& text,
                                         MsgIcon icon, MsgButtons buttons) {
-    if (state.Headless) {
+    if (state.Shared.Headless) {
         TellOnConsole(text);
         return buttons == MsgButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
     }

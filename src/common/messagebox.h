@@ -12,8 +12,8 @@ struct ProgramState;
 enum class MsgIcon { None, Stop, Question };
 enum class MsgButtons { Ok, YesNo };
 
-// A message box titled "Rufblitz". Returns QMessageBox::Ok, Yes or No. With state.Headless the
-// text goes to standard error as one line "Rufblitz: <text>" and the default button (OK, or Yes
+// A message box titled "Rufblitz". Returns QMessageBox::Ok, Yes or No. With state.Shared.Headless
+// the text goes to standard error as one line "Rufblitz: <text>" and the default button (OK, or Yes
 // for a question) is the answer.
 QMessageBox::StandardButton ShowMessage(ProgramState& state, QWidget* parent, const QString& text,
                                         MsgIcon icon = MsgIcon::Stop,

@@ -66,7 +66,7 @@ FrmAnschluesse::FrmAnschluesse(ProgramState& state, const QList<SerialDevice>& d
                             Row.LabelLeft, 270, 5880, 450);
     note->setWordWrap(true);
 
-    const QString ini = state_.IniPath();
+    const QString ini = state_.Paths.IniPath();
     for (int i = 0; i < PortCount; ++i) {
         const QString n = QString::number(i + 1);
         auto* list = new QComboBox;
@@ -124,7 +124,7 @@ QString FrmAnschluesse::PathIn(int index) const {
 }
 
 void FrmAnschluesse::SaveAndClose() {
-    const QString ini = state_.IniPath();
+    const QString ini = state_.Paths.IniPath();
     QList<std::pair<int, QString>> changes;
     for (int i = 0; i < PortCount; ++i) {
         const QString path = PathIn(i);

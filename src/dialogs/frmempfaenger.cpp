@@ -190,8 +190,8 @@ FrmEmpfaenger::~FrmEmpfaenger() = default;
 
 void FrmEmpfaenger::done(int result) {
     // The main window's message belonged to a recipient that may now be changed or gone.
-    if (state_.Main != nullptr) {
-        state_.Main->ClearMessage();
+    if (state_.Shared.Main != nullptr) {
+        state_.Shared.Main->ClearMessage();
     }
     QDialog::done(result);
 }
@@ -228,7 +228,7 @@ void FrmEmpfaenger::Reset() {
 }
 
 void FrmEmpfaenger::FillList() {
-    QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
+    QList<RecipientEntry> entries = ListRecipients(state_.Paths.BookPath());
     SortRecipients(entries);
     const QSignalBlocker blocker(nameList_);
     nameList_->clear();
@@ -246,7 +246,7 @@ void FrmEmpfaenger::ShowChosen(int index) {
     if (index < 0) {
         return;
     }
-    const RecipientRecord record = ReadRecipient(state_.BookPath(), ChosenSlot());
+    const RecipientRecord record = ReadRecipient(state_.Paths.BookPath(), ChosenSlot());
     numberBox_->setText(record.Number);
     messageBox_->setText(TrimBlanks(record.Message));
 }
@@ -300,8 +300,8 @@ void FrmEmpfaenger::SaveChange() {
     if (!FieldsPass()) {
         return;
     }
-    if (!ChangeRecipient(state_.BookPath(), ChosenSlot(), nameBox_->text(), numberBox_->text(),
-                         messageBox_->text())) {
+    if (!ChangeRecipient(state_.Paths.BookPath(), ChosenSlot(), nameBox_->text(),
+                         numberBox_->text(), messageBox_->text())) {
         ShowMessage(state_, this, NotSaved);
         nameBox_->setFocus();
         return;
@@ -313,7 +313,7 @@ void FrmEmpfaenger::SaveNew() {
     if (!FieldsPass()) {
         return;
     }
-    if (AddRecipient(state_.BookPath(), nameBox_->text(), numberBox_->text(),
+    if (AddRecipient(state_.Paths.BookPath(), nameBox_->text(), numberBox_->text(),
                      messageBox_->text()) == 0) {
         ShowMessage(state_, this, NotSaved);
         nameBox_->setFocus();
@@ -335,7 +335,7 @@ void FrmEmpfaenger::Delete() {
                     MsgIcon::Question, MsgButtons::YesNo) != QMessageBox::Yes) {
         return;
     }
-    if (!DeleteRecipient(state_.BookPath(), ChosenSlot())) {
+    if (!DeleteRecipient(state_.Paths.BookPath(), ChosenSlot())) {
         ShowMessage(state_, this, NotSaved);
         return;
     }
@@ -380,8 +380,8 @@ bool FrmEmpfaenger::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (watched == messageBox_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                if (state_.Main != nullptr) {
-                    state_.Main->EditMenu().PopupFor(messageBox_);
+                if (state_.Shared.Main != nullptr) {
+                    state_.Shared.Main->EditMenu().PopupFor(messageBox_);
                 }
                 return true;
             }

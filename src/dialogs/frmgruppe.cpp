@@ -114,7 +114,8 @@ FrmGruppe::~FrmGruppe() = default;
 
 void FrmGruppe::PlaceIcon() {
     const QString group = groupList_->currentText();
-    const QString name = state_.Main != nullptr ? state_.Main->RecipientName() : QString();
+    const QString name =
+        state_.Shared.Main != nullptr ? state_.Shared.Main->RecipientName() : QString();
     ShowHourglass();
     QString problem;
     // A group is one the list names exactly: a mere part of a listed name (Zube within Zubehör)

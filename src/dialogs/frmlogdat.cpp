@@ -169,8 +169,8 @@ FrmLogDat::FrmLogDat(ProgramState& state, QWidget* parent) : QDialog(parent), st
 FrmLogDat::~FrmLogDat() = default;
 
 void FrmLogDat::done(int result) {
-    if (state_.Main != nullptr) {
-        state_.Main->EditMenu().Log()->setVisible(true);
+    if (state_.Shared.Main != nullptr) {
+        state_.Shared.Main->EditMenu().Log()->setVisible(true);
     }
     QDialog::done(result);
 }
@@ -197,7 +197,7 @@ void FrmLogDat::AddRow(const LogRecord& record) {
 
 void FrmLogDat::FillGrid() {
     grid_->setRowCount(0);
-    loaded_ = ReadLog(state_.LogPath());
+    loaded_ = ReadLog(state_.Paths.LogPath());
     for (const LogRecord& record : loaded_) {
         AddRow(record);
     }
@@ -245,7 +245,7 @@ void FrmLogDat::ShowSelectedMessage() {
 // shifted out are taken off the top (the file no longer holds them; keeping them would grow the
 // log past its capacity). Returns where `selectedRow` is now, or -1 when its record is gone.
 int FrmLogDat::MergeAppended(int selectedRow) {
-    const QList<LogRecord> now = ReadLog(state_.LogPath());
+    const QList<LogRecord> now = ReadLog(state_.Paths.LogPath());
     const qsizetype kept = KeptRecords(loaded_, now);
     const int dropped = int(loaded_.size() - kept);
     for (int i = 0; i < dropped; ++i) {
@@ -271,7 +271,7 @@ void FrmLogDat::DeleteEntry() {
     if (row >= 0) {
         QList<LogRecord> remaining = GridRecords();
         remaining.removeAt(row);
-        if (!RewriteLog(state_.LogPath(), remaining)) {
+        if (!RewriteLog(state_.Paths.LogPath(), remaining)) {
             ShowMessage(state_, this,
                         QStringLiteral("Die Logdatei konnte nicht gespeichert werden!"));
             grid_->selectRow(row);
@@ -289,7 +289,7 @@ void FrmLogDat::DeleteAll() {
                     MsgButtons::YesNo) != QMessageBox::Yes) {
         return;
     }
-    if (!DeleteLog(state_.LogPath())) {
+    if (!DeleteLog(state_.Paths.LogPath())) {
         ShowMessage(state_, this, QStringLiteral("Die Logdatei konnte nicht gelöscht werden!"));
     }
     FillGrid();
@@ -308,11 +308,11 @@ void FrmLogDat::ShowModemDialogue() {
 
 // Only "&Kopieren" makes sense for a message that is never stored.
 void FrmLogDat::ShowEditMenu() {
-    if (state_.Main == nullptr) {
+    if (state_.Shared.Main == nullptr) {
         return;
     }
     messageBox_->setFocus(Qt::MouseFocusReason);
-    EditMenu& menu = state_.Main->EditMenu();
+    EditMenu& menu = state_.Shared.Main->EditMenu();
     menu.Paste()->setVisible(false);
     menu.Cut()->setVisible(false);
     menu.Log()->setVisible(false);
@@ -321,10 +321,10 @@ void FrmLogDat::ShowEditMenu() {
 }
 
 void FrmLogDat::RestoreEditMenu() {
-    if (state_.Main == nullptr) {
+    if (state_.Shared.Main == nullptr) {
         return;
     }
-    EditMenu& menu = state_.Main->EditMenu();
+    EditMenu& menu = state_.Shared.Main->EditMenu();
     menu.Paste()->setVisible(true);
     menu.Cut()->setVisible(true);
     menu.Separator()->setVisible(true);

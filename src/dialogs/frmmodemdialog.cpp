@@ -68,7 +68,7 @@ FrmModemdialog::FrmModemdialog(ProgramState& state, QWidget* parent)
 FrmModemdialog::~FrmModemdialog() = default;
 
 void FrmModemdialog::ShowTrace() {
-    const QString path = CallTracePath(state_.ProgramDirectory);
+    const QString path = CallTracePath(state_.Paths.ProgramDirectory);
     const DataFileRead read = path.isEmpty() ? DataFileRead{DataFileRead::Missing, {}}
                                              : ReadDataFile(path, MaxTraceBytes);
     if (read.outcome == DataFileRead::Read && !read.bytes.isEmpty()) {

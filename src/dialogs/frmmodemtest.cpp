@@ -83,8 +83,8 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     SetTabOrder({closeButton_, helpButton_, dialogueBox_});
 
     setWindowModality(Qt::ApplicationModal);
-    port_ = state_.MakeSerialPort();
-    test_ = std::make_unique<ModemTest>(*state_.clock, *port_);
+    port_ = state_.Adapters.MakeSerialPort();
+    test_ = std::make_unique<ModemTest>(*state_.Adapters.Clock, *port_);
     connect(test_.get(), &ModemTest::DialogueChanged, dialogueBox_, &QPlainTextEdit::setPlainText);
     connect(test_.get(), &ModemTest::Finished, this, &FrmModemtest::TestEnded);
 

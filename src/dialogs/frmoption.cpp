@@ -226,7 +226,7 @@ FrmOption::FrmOption(ProgramState& state, QWidget* parent) : QDialog(parent), st
 FrmOption::~FrmOption() = default;
 
 void FrmOption::ShowPortDevices() {
-    const QString ini = state_.IniPath();
+    const QString ini = state_.Paths.IniPath();
     for (int i = 0; i < portList_->count(); ++i) {
         const int number = portList_->itemData(i, PortNumberRole).toInt();
         const QString device = PortDevice(ini, number);
@@ -333,7 +333,7 @@ void FrmOption::SaveAndClose() {
     if (!redial) {
         return;
     }
-    const QString ini = state_.IniPath();
+    const QString ini = state_.Paths.IniPath();
     const QString modem = QStringLiteral("Modem");
     const QString scall = QStringLiteral("SCALL");
     struct Entry {
@@ -402,7 +402,7 @@ void FrmOption::EditPorts() {
     if (dialog.exec() == QDialog::Accepted) {
         ShowPortDevices();
         // The ports dialog has written them: calls use them from now on, saved settings or not.
-        ReadPortDevices(state_.IniPath(), state_.Settings);
+        ReadPortDevices(state_.Paths.IniPath(), state_.Settings);
     }
 }
 
@@ -410,9 +410,9 @@ void FrmOption::TestModem() {
     const LineTexts texts = ShownLineSettings();
     Settings line = state_.Settings;
     ApplyLineTexts(texts, line);
-    ReadPortDevices(state_.IniPath(), line);
+    ReadPortDevices(state_.Paths.IniPath(), line);
     const QString device =
-        texts.Port.isEmpty() ? QString() : PortDevice(state_.IniPath(), texts.Port.toInt());
+        texts.Port.isEmpty() ? QString() : PortDevice(state_.Paths.IniPath(), texts.Port.toInt());
     ShowModalDialog(new FrmModemtest(state_, line, device, this));
 }
 

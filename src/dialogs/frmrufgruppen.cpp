@@ -136,7 +136,7 @@ FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
     connect(helpButton_, &QPushButton::clicked, this,
             [this] { ShowHelpTopic(state_, parentWidget(), HelpGroups); });
 
-    QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
+    QList<RecipientEntry> entries = ListRecipients(state_.Paths.BookPath());
     SortRecipients(entries);
     for (const RecipientEntry& e : entries) {
         // A member is a name: two recipients of one name are one choice.
@@ -145,7 +145,7 @@ FrmRufgruppen::FrmRufgruppen(ProgramState& state, QWidget* parent)
             offered_.append(name);
         }
     }
-    stored_ = LoadGroups(state_.IniPath());
+    stored_ = LoadGroups(state_.Paths.IniPath());
     groups_ = stored_;
 
     CentreWindow(this);
@@ -303,7 +303,7 @@ void FrmRufgruppen::Save() {
     // Unchanged groups leave the file alone: a settings file from Windows keeps every byte,
     // and so do lines of the section that the groups do not show (edited by hand).
     const QList<RecipientGroup> groups = AsStored(groups_);
-    if (groups != stored_ && !SaveGroups(state_.IniPath(), groups)) {
+    if (groups != stored_ && !SaveGroups(state_.Paths.IniPath(), groups)) {
         ShowMessage(state_, this, QStringLiteral("Die Gruppen konnten nicht gespeichert werden!"));
         return;
     }

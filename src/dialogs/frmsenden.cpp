@@ -185,8 +185,8 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     setFixedSize(width() + extra, height());
     cancelButton_->setFocus();
 
-    port_ = state_.MakeSerialPort();
-    plan_ = std::make_unique<CallPlan>(*state_.clock, *port_);
+    port_ = state_.Adapters.MakeSerialPort();
+    plan_ = std::make_unique<CallPlan>(*state_.Adapters.Clock, *port_);
     connect(plan_.get(), &CallPlan::StatusChanged, this, [this](const QString& status) {
         ShowStatusText(statusLine_, status);
         emit StatusChanged(status);
@@ -275,7 +275,7 @@ void FrmSenden::CallsEnded(const QList<PlannedOutcome>& outcomes) {
     // What the main window shows: the outcome of the last call that reached the modem.
     for (auto o = outcomes_.crbegin(); o != outcomes_.crend(); ++o) {
         if (o->What == PlannedOutcome::Kind::Called) {
-            state_.LastOutcome = o->Outcome;
+            state_.Shared.LastOutcome = o->Outcome;
             break;
         }
     }
@@ -330,8 +330,8 @@ void FrmSenden::AnimationStep() {
 
 void FrmSenden::CloseWindow() {
     callEnded_ = true;
-    if (state_.Main != nullptr) {
-        state_.Main->TransmissionWindowClosed();
+    if (state_.Shared.Main != nullptr) {
+        state_.Shared.Main->TransmissionWindowClosed();
     }
     animationTimer_->stop();
     QDialog::done(QDialog::Accepted);

@@ -163,15 +163,15 @@ void FrmUmbuchen::ReRegistrationEnded() {
 
     // The main window's focus moves two elements on, as two presses of Tab would. Only once
     // the main window is active again: until then the focus it would move is this dialog's.
-    if (state_.Main != nullptr) {
-        MainWindowLink* main = state_.Main;
+    if (state_.Shared.Main != nullptr) {
+        MainWindowLink* main = state_.Shared.Main;
         QTimer::singleShot(0, main->Window(), [main] { main->MoveFocusOn(2); });
     }
 }
 
 void FrmUmbuchen::done(int result) {
-    if (state_.Main != nullptr) {
-        state_.Main->SetStatusText(state_.OutcomeText());
+    if (state_.Shared.Main != nullptr) {
+        state_.Shared.Main->SetStatusText(state_.Shared.OutcomeText());
     }
     QDialog::done(result);
 }

@@ -157,21 +157,21 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
         return 2;
     }
     ProgramState state;
-    state.Headless = true;
-    state.ProgramDirectory = ProgramDirectory();
+    state.Shared.Headless = true;
+    state.Paths.ProgramDirectory = ProgramDirectory();
     SingleInstance instance;
     if (!instance.Claim()) {
         TellOnConsole(AlreadyRunning);
         return 2;
     }
-    LoadSettings(state.IniPath(), state.Settings);
+    LoadSettings(state.Paths.IniPath(), state.Settings);
     QStringList problems;
-    const QList<int> modems = GatewayModems(state.IniPath(), state.Settings, &problems);
+    const QList<int> modems = GatewayModems(state.Paths.IniPath(), state.Settings, &problems);
     for (const QString& problem : problems) {
         TellOnConsole(problem);
     }
 
-    PageQueue queue(state.ProgramDirectory);
+    PageQueue queue(state.Paths.ProgramDirectory);
     QList<QueuedPage> waiting;
     QStringList damaged;
     if (!queue.Load(&waiting, &damaged)) {
@@ -195,7 +195,7 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
     };
     const RedialRule redial{state.Settings.Wahlversuche, state.Settings.Wahlabstand};
     // One call at a time while the call waits for its modem in an event loop of its own.
-    QueueRunner runner(queue, modems, makeCaller, *state.clock, redial, TellOnConsole,
+    QueueRunner runner(queue, modems, makeCaller, *state.Adapters.Clock, redial, TellOnConsole,
                        options.Verbose, 1);
     // From here on a command-line start hands its pages over instead of being refused.
     instance.AcceptHandOvers(
@@ -203,7 +203,7 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
     SnppServer server(
         runner,
         [&state](const QString& id, const QString& origin) {
-            return LookUpPager(id, state.BookPath(), state.IniPath(), origin);
+            return LookUpPager(id, state.Paths.BookPath(), state.Paths.IniPath(), origin);
         },
         TellOnConsole);
     QString problem;
@@ -224,7 +224,7 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
     TellOnConsole(QStringLiteral("SNPP-Gateway hört auf %1, %2 %3, Programmverzeichnis %4")
                       .arg(server.Where(),
                            names.size() == 1 ? QStringLiteral("Modem") : QStringLiteral("Modems"),
-                           names.join(QStringLiteral(", ")), state.ProgramDirectory));
+                           names.join(QStringLiteral(", ")), state.Paths.ProgramDirectory));
     if (!waiting.isEmpty()) {
         TellOnConsole(QStringLiteral("%1 aus der Warteschlange des letzten Laufs gehen hinaus.")
                           .arg(Rufe(waiting.size())));

@@ -17,8 +17,8 @@ SequencePageCaller::SequencePageCaller(ProgramState& state, int comPort, QObject
     : PageCaller(parent),
       state_(state),
       comPort_(comPort),
-      port_(state.MakeSerialPort()),
-      call_(std::make_unique<CallSequence>(*state.clock, *port_)) {
+      port_(state.Adapters.MakeSerialPort()),
+      call_(std::make_unique<CallSequence>(*state.Adapters.Clock, *port_)) {
     connect(call_.get(), &CallSequence::StatusChanged, this, [this](const QString& status) {
         lastStatus_ = status;
         emit StatusChanged(status);

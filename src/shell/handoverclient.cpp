@@ -16,7 +16,7 @@ std::optional<int> PageThroughGateway(const QString& arguments, const ProgramOpt
         return std::nullopt;
     }
     ProgramState state;
-    state.ProgramDirectory = ProgramDirectory();
+    state.Paths.ProgramDirectory = ProgramDirectory();
     const std::optional<CommandLineCalls> calls =
         CallsForCommandLine(state, arguments, TellOnConsole);
     if (!calls) {

@@ -99,24 +99,24 @@ Hauptform::Hauptform(ProgramState& state, QWidget* parent)
     ApplyGrey(this);
     BuildWindow();
     BuildMenus();
-    state_.Main = this;
+    state_.Shared.Main = this;
 }
 
 void Hauptform::OpenHelpSearch() {
-    if (state_.help != nullptr) {
-        state_.help->ShowSearch(this);
+    if (state_.Adapters.Help != nullptr) {
+        state_.Adapters.Help->ShowSearch(this);
     }
 }
 
 void Hauptform::OpenHelpContents() {
-    if (state_.help != nullptr) {
-        state_.help->ShowContents(this);
+    if (state_.Adapters.Help != nullptr) {
+        state_.Adapters.Help->ShowContents(this);
     }
 }
 
 Hauptform::~Hauptform() {
-    if (state_.Main == this) {
-        state_.Main = nullptr;
+    if (state_.Shared.Main == this) {
+        state_.Shared.Main = nullptr;
     }
 }
 
@@ -232,13 +232,13 @@ void Hauptform::Load() {
     // The hourglass asks the user to wait while a long book is listed. A book that lists within
     // a frame would show it to nobody, and loading the pointer theme would cost more than the
     // listing itself.
-    const bool longBook = QFileInfo(state_.BookPath()).size() > HourglassBookBytes;
+    const bool longBook = QFileInfo(state_.Paths.BookPath()).size() > HourglassBookBytes;
     if (longBook) {
         ShowHourglass();
     }
     FillRecipientList();
-    if (state_.help != nullptr) {
-        state_.help->SetHelpFile(HelpFilePath(state_.ProgramDirectory));
+    if (state_.Adapters.Help != nullptr) {
+        state_.Adapters.Help->SetHelpFile(HelpFilePath(state_.Paths.ProgramDirectory));
     }
     if (longBook) {
         ShowNormalPointer();
@@ -288,13 +288,13 @@ void Hauptform::ShowStatus(const QString& text, bool announce) {
 
 void Hauptform::FillRecipientList() {
     recipientList_->clear();
-    QList<RecipientEntry> entries = ListRecipients(state_.BookPath());
+    QList<RecipientEntry> entries = ListRecipients(state_.Paths.BookPath());
     SortRecipients(entries);
     for (const RecipientEntry& e : entries) {
         recipientList_->addItem(e.Name, e.Slot);
     }
     // Groups come after the people, marked so that nobody takes one for a person.
-    for (const RecipientGroup& group : LoadGroups(state_.IniPath())) {
+    for (const RecipientGroup& group : LoadGroups(state_.Paths.IniPath())) {
         const int index = recipientList_->count();
         recipientList_->addItem(GroupEntryText(group.Name));
         recipientList_->setItemData(index, group.Name, GroupNameRole);
@@ -317,7 +317,7 @@ void Hauptform::ChooseRecipient(int index) {
         return;
     }
     const RecipientRecord record =
-        ReadRecipient(state_.BookPath(), recipientList_->itemData(index).toInt());
+        ReadRecipient(state_.Paths.BookPath(), recipientList_->itemData(index).toInt());
     numberBox_->setText(record.Number);
     messageBox_->setText(TrimBlanks(record.Message));
 }
@@ -354,18 +354,18 @@ void Hauptform::SendEnded(const QPointer<QWidget>& hadFocus) {
     }
     const QString shown = StatusLineRule::AfterCall(
         backHere ? StatusElement(hadFocus) : StatusLineRule::Element::Other,
-        backHere ? Tag(hadFocus) : QString(), state_.OutcomeText());
+        backHere ? Tag(hadFocus) : QString(), state_.Shared.OutcomeText());
     // An element's own status text is its description, which a screen reader says with it; the
     // outcome is news.
     ShowStatus(shown, !backHere || shown != Tag(hadFocus));
 }
 
 void Hauptform::SendToGroup(const QString& groupName) {
-    const QList<RecipientGroup> groups = LoadGroups(state_.IniPath());
+    const QList<RecipientGroup> groups = LoadGroups(state_.Paths.IniPath());
     const int index = FindGroup(groups, groupName);
     const QList<PlannedCall> calls =
         index < 0 ? QList<PlannedCall>()
-                  : CallsForGroup(groups[index], state_.BookPath(), messageBox_->text());
+                  : CallsForGroup(groups[index], state_.Paths.BookPath(), messageBox_->text());
     if (calls.isEmpty()) {
         ShowMessage(state_, this, EmptyGroupText(groupName), MsgIcon::Stop);
         return;
@@ -409,8 +409,8 @@ void Hauptform::closeEvent(QCloseEvent* event) {
     }
     if (!closing_) {
         closing_ = true;
-        if (state_.help != nullptr) {
-            state_.help->Quit();
+        if (state_.Adapters.Help != nullptr) {
+            state_.Adapters.Help->Quit();
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w != this && w->isVisible()) {
@@ -515,7 +515,7 @@ bool Hauptform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (const std::optional<QString> text = statusRule_.FocusIn(
-                    StatusElement(element), reason, Tag(element), state_.OutcomeText())) {
+                    StatusElement(element), reason, Tag(element), state_.Shared.OutcomeText())) {
                 // The outcome shown again when the send button gets the focus is news only the
                 // first time.
                 ShowStatus(*text, *text != Tag(element) && *text != statusLine_->text());

@@ -57,8 +57,8 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
     if (!calls || stopSignals.Arrived()) {
         return 2;
     }
-    const std::unique_ptr<SerialPort> port = state.MakeSerialPort();
-    CallPlan plan(*state.clock, *port);
+    const std::unique_ptr<SerialPort> port = state.Adapters.MakeSerialPort();
+    CallPlan plan(*state.Adapters.Clock, *port);
     QObject::connect(&stopSignals, &StopSignals::Received, &plan, &CallPlan::Stop);
     QObject::connect(&plan, &CallPlan::Problem, TellOnConsole);
     if (options.Verbose) {
@@ -135,7 +135,7 @@ QString HelpFilePath(const QString& programDirectory) {
 }
 
 QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int> waitSeconds) {
-    state.ProgramDirectory = ProgramDirectory();
+    state.Paths.ProgramDirectory = ProgramDirectory();
     if (!waitSeconds) {
         if (!instance.Claim()) {
             return AlreadyRunningText;
@@ -151,7 +151,7 @@ QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int
     // Defaults in place of settings that are there but unreadable would send with the wrong
     // port and numbers, and a window's save would replace them.
     QString unreadable;
-    if (!LoadSettings(state.IniPath(), state.Settings, &unreadable)) {
+    if (!LoadSettings(state.Paths.IniPath(), state.Settings, &unreadable)) {
         return unreadable + QStringLiteral(
                                 " Es wird nichts gesendet; prüfen Sie die Datei und starten Sie "
                                 "Rufblitz noch einmal.");
@@ -162,8 +162,8 @@ QString StartUp(ProgramState& state, SingleInstance& instance, std::optional<int
 QStringList DataFileWarnings(const ProgramState& state) {
     QStringList warnings;
     const std::pair<QString, QString> files[] = {
-        {QStringLiteral("Das Empfängerbuch"), state.BookPath()},
-        {QStringLiteral("Die Logdatei"), state.LogPath()},
+        {QStringLiteral("Das Empfängerbuch"), state.Paths.BookPath()},
+        {QStringLiteral("Die Logdatei"), state.Paths.LogPath()},
     };
     for (const auto& [what, path] : files) {
         if (const QString reason = ForeignLinkReason(path); !reason.isEmpty()) {
@@ -178,11 +178,11 @@ std::optional<CommandLineCalls> CallsForCommandLine(
     ProgramState& state, const QString& arguments,
     const std::function<void(const QString&)>& tell) {
     const CommandLinePage command =
-        PageFromCommandLine(arguments, state.BookPath(), state.IniPath());
+        PageFromCommandLine(arguments, state.Paths.BookPath(), state.Paths.IniPath());
     CommandLineCalls calls;
     if (command.Group) {
         calls.Group = true;
-        calls.Calls = CallsForGroup(*command.Group, state.BookPath());
+        calls.Calls = CallsForGroup(*command.Group, state.Paths.BookPath());
         if (calls.Calls.isEmpty()) {
             tell(EmptyGroupText(command.Group->Name));
             return std::nullopt;

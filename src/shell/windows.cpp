@@ -103,7 +103,7 @@ int RunWithWindows(int argc, char** argv) {
     InstallGermanTranslations(qtGerman);
 
     ProgramState state;
-    state.Headless = headless;
+    state.Shared.Headless = headless;
     SingleInstance instance;
     // Only a command line may wait for its turn; the main window is for a user who can retry.
     const std::optional<int> wait = arguments.isEmpty() ? std::nullopt : options.WaitSeconds;
@@ -145,7 +145,7 @@ int RunWithWindows(int argc, char** argv) {
 
     InstallHelpKey(state);
     HelpViewer help;
-    state.help = &help;
+    state.Adapters.Help = &help;
     int status = 0;
     {
         Hauptform main(state);
@@ -161,7 +161,7 @@ int RunWithWindows(int argc, char** argv) {
             status = QApplication::exec();
         }
     }
-    state.help = nullptr;
+    state.Adapters.Help = nullptr;
     return status;
 }
 

@@ -86,7 +86,7 @@ QString TraceSubject(const CallRequest& request) {
 }  // namespace
 
 CallSetup CallSetupFor(const ProgramState& state) {
-    return CallSetup{state.Settings, state.ProgramDirectory, state.Pauses};
+    return CallSetup{state.Settings, state.Paths.ProgramDirectory, state.Adapters.Pauses};
 }
 
 QList<CallSequence::Step> CallSequence::PageSteps(const Settings& s, const FixedPauses& pauses,

@@ -188,9 +188,9 @@ void AccessibleTreeTest::announcerWaitsForItsWindow() {
 void AccessibleTreeTest::mainWindowToday() {
     TempProgramDir dir;
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
-    AddRecipient(state.BookPath(), "Meier", "1234567", "112");
+    state.Paths.ProgramDirectory = dir.Path();
+    QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
+    AddRecipient(state.Paths.BookPath(), "Meier", "1234567", "112");
     auto main = std::make_unique<Hauptform>(state);
     main->Load();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));

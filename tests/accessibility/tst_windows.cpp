@@ -294,15 +294,15 @@ QMultiMap<QString, QString> AccessKeys(QWidget* window) {
 class OpenWindows {
   public:
     OpenWindows() {
-        state_.ProgramDirectory = dir_.Path();
+        state_.Paths.ProgramDirectory = dir_.Path();
         dir_.Write("Rufblitz.INI", "[Gruppen]\r\nBereitschaft=Meier;Müller\r\n");
-        LoadSettings(state_.IniPath(), state_.Settings);
-        AddRecipient(state_.BookPath(), "Meier", "1234567", "112");
-        AddRecipient(state_.BookPath(), "Müller", "2345678", "0815");
+        LoadSettings(state_.Paths.IniPath(), state_.Settings);
+        AddRecipient(state_.Paths.BookPath(), "Meier", "1234567", "112");
+        AddRecipient(state_.Paths.BookPath(), "Müller", "2345678", "0815");
         LogRecord record;
         record.Result = QStringLiteral("Funkruf wurde angenommen");
         record.Message = QStringLiteral("112");
-        AppendLogRecord(state_.LogPath(), record, QStringLiteral("Meier"),
+        AppendLogRecord(state_.Paths.LogPath(), record, QStringLiteral("Meier"),
                         QDateTime(QDate(2026, 12, 21), QTime(9, 12, 5)));
         help_.SetHelpFile(QStringLiteral(RUFBLITZ_SOURCE_DIR "/help/RUFBLITZ.HLP"));
     }

@@ -97,7 +97,7 @@ class PortDialogTest : public QObject {
 void PortDialogTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
+    state_->Paths.ProgramDirectory = dir_->Path();
     main_ = std::make_unique<FakeMainWindow>(*state_);
     // Stand-ins for the devices and the links udev makes to them.
     QVERIFY(QDir().mkpath(dir_->File("by-id")));
@@ -303,11 +303,11 @@ void PortDialogTest::focusOrderKeysAndHelp() {
     }
 
     FakeHelp help;
-    state_->help = &help;
+    state_->Adapters.Help = &help;
     QTest::mouseClick(Button("cmdHilfe"), Qt::LeftButton);
     QCOMPARE(help.Topics, QList<int>{1020});
     QVERIFY(dlg_->isVisible());
-    state_->help = nullptr;
+    state_->Adapters.Help = nullptr;
 }
 
 QTEST_MAIN(PortDialogTest)

@@ -48,17 +48,17 @@ enum class Mode { Browse, Change, New };
 // One open recipient book over a book file of its own.
 struct Fixture {
     explicit Fixture(const QByteArray& book = {}, bool writeBook = true) {
-        state.ProgramDirectory = dir.Path();
+        state.Paths.ProgramDirectory = dir.Path();
         if (writeBook) {
             dir.Write(QStringLiteral("EMPFANG.RBX"), book);
         }
         main = std::make_unique<FakeMainWindow>(state);
-        state.help = &help;
+        state.Adapters.Help = &help;
     }
     ~Fixture() {
         dlg.reset();
         main.reset();
-        state.help = nullptr;
+        state.Adapters.Help = nullptr;
     }
 
     FrmEmpfaenger& Open() {

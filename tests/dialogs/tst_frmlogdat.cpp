@@ -53,18 +53,18 @@ QByteArray Bytes(const QList<LogRecord>& records) {
 
 struct Fixture {
     explicit Fixture(const QList<LogRecord>& records, bool writeLog = true) {
-        state.ProgramDirectory = dir.Path();
+        state.Paths.ProgramDirectory = dir.Path();
         if (writeLog) {
             dir.Write(QStringLiteral("LOG.DAT"), Bytes(records));
         }
         main = std::make_unique<FakeMainWindow>(state);
         main->show();
-        state.help = &help;
+        state.Adapters.Help = &help;
     }
     ~Fixture() {
         delete viewer;
         main.reset();
-        state.help = nullptr;
+        state.Adapters.Help = nullptr;
     }
 
     FrmLogDat* Open() {
@@ -291,7 +291,7 @@ void TestFrmLogDat::deleteEntry_keepsRecordsAppendedMeanwhile() {
         LogRecord record;
         record.Result = QStringLiteral("Besetzt");
         record.Message = QStringLiteral("99");
-        QVERIFY(AppendLogRecord(f.state.LogPath(), record, QStringLiteral("Neu %1").arg(i),
+        QVERIFY(AppendLogRecord(f.state.Paths.LogPath(), record, QStringLiteral("Neu %1").arg(i),
                                 QDateTime(QDate(2026, 12, 22), QTime(11, i))));
         expected << record;
     }

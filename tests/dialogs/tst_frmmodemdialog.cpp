@@ -34,7 +34,7 @@ const QByteArray Trace =
 const QString NoTrace = QStringLiteral("Es wurde noch kein Ruf aufgezeichnet.");
 
 struct Fixture {
-    Fixture() { state.ProgramDirectory = dir.Path(); }
+    Fixture() { state.Paths.ProgramDirectory = dir.Path(); }
     ~Fixture() { delete window; }
 
     FrmModemdialog* Open() {
@@ -220,7 +220,7 @@ void TestFrmModemdialog::closing() {
 void TestFrmModemdialog::help() {
     Fixture f;
     FakeHelp help;
-    f.state.help = &help;
+    f.state.Adapters.Help = &help;
     const std::unique_ptr<QObject> handler = InstallHelpKeyFor(f.state);
     QVERIFY(handler != nullptr);
     f.Open();
@@ -230,7 +230,7 @@ void TestFrmModemdialog::help() {
     QCOMPARE(help.Topics, QList<int>({HelpModemDialogue, HelpModemDialogue}));
     QCOMPARE(HelpModemDialogue, 1023);
     delete f.window;
-    f.state.help = nullptr;
+    f.state.Adapters.Help = nullptr;
 }
 
 QTEST_MAIN(TestFrmModemdialog)

@@ -117,7 +117,7 @@ class OptionTest : public QObject {
         return w;
     }
     QString Ini(const QString& section, const QString& key) {
-        return ReadIniValue(state_->IniPath(), section, key, QStringLiteral("<missing>"));
+        return ReadIniValue(state_->Paths.IniPath(), section, key, QStringLiteral("<missing>"));
     }
 
     std::unique_ptr<TempProgramDir> dir_;
@@ -129,8 +129,8 @@ class OptionTest : public QObject {
 void OptionTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    state_->Paths.ProgramDirectory = dir_->Path();
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     main_ = std::make_unique<FakeMainWindow>(*state_);
 }
 
@@ -143,7 +143,7 @@ void OptionTest::cleanup() {
 
 void OptionTest::UseIni(const QByteArray& bytes) {
     dir_->Write(SettingsFileName, bytes);
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
 }
 
 FrmOption* OptionTest::OpenActive() {
@@ -233,7 +233,7 @@ void OptionTest::unchangedRoundTripWritesSameFile() {
 }
 
 void OptionTest::firstConfirmationCreatesFileInOrder() {
-    QVERIFY(!QFile::exists(state_->IniPath()));
+    QVERIFY(!QFile::exists(state_->Paths.IniPath()));
     OpenActive();
     QTest::keyClick(dlg_.get(), Qt::Key_Return);
     QVERIFY(!dlg_->isVisible());
@@ -414,13 +414,13 @@ void OptionTest::cancelWritesNothing() {
     if (withFile) {
         QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
     } else {
-        QVERIFY(!QFile::exists(state_->IniPath()));
+        QVERIFY(!QFile::exists(state_->Paths.IniPath()));
     }
 }
 
 void OptionTest::failedWriteIsReportedOnce() {
     // A program directory that does not exist cannot take the file.
-    state_->ProgramDirectory = dir_->File("gone");
+    state_->Paths.ProgramDirectory = dir_->File("gone");
     state_->Settings.Baudrate = 9600;
     OpenActive();
     MessageBoxAnswerer answerer;
@@ -433,7 +433,7 @@ void OptionTest::failedWriteIsReportedOnce() {
     QVERIFY(!dlg_->isVisible());
     // Reloaded from what is there: nothing, so the defaults.
     Settings reloaded;
-    QVERIFY(LoadSettings(state_->IniPath(), reloaded));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), reloaded));
     QCOMPARE(state_->Settings, reloaded);
     QCOMPARE(state_->Settings.Baudrate, std::optional<int>(2400));
 }
@@ -503,14 +503,14 @@ void OptionTest::textBoxesSelectAllOnFocus() {
 
 void OptionTest::helpButtonOpensTopic() {
     FakeHelp help;
-    state_->help = &help;
+    state_->Adapters.Help = &help;
     OpenActive();
     QTest::mouseClick(Find<QPushButton>("cmdHilfe"), Qt::LeftButton);
     QCOMPARE(help.Topics, QList<int>({1008}));
     QCOMPARE(help.Owners, QList<QWidget*>({main_.get()}));
     QVERIFY(dlg_->isVisible());
-    QVERIFY(!QFile::exists(state_->IniPath()));
-    state_->help = nullptr;
+    QVERIFY(!QFile::exists(state_->Paths.IniPath()));
+    state_->Adapters.Help = nullptr;
     // Without a help viewer the button does nothing.
     QTest::mouseClick(Find<QPushButton>("cmdHilfe"), Qt::LeftButton);
     QVERIFY(dlg_->isVisible());
@@ -681,7 +681,7 @@ void OptionTest::redialOutOfRangeIsRefused() {
     QCOMPARE(field->selectedText(), typed);
     QCOMPARE(dir_->Read(SettingsFileName), CustomIni);
     Settings stored;
-    QVERIFY(LoadSettings(state_->IniPath(), stored));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), stored));
     QCOMPARE(state_->Settings, stored);
 
     // Mended, the same OK stores everything.
@@ -725,7 +725,7 @@ void OptionTest::redialRoundTrip() {
 }
 
 void OptionTest::modemInitLimit() {
-    QVERIFY(!QFile::exists(state_->IniPath()));
+    QVERIFY(!QFile::exists(state_->Paths.IniPath()));
     OpenActive();
     auto* box = Find<QLineEdit>("txtModeminit");
     box->setFocus();
@@ -757,7 +757,7 @@ void OptionTest::portDialogChangesTheDevicesShown() {
     QTRY_VERIFY(portDialog.Ran());
     QTRY_VERIFY(dlg_->findChild<QDialog*>("frmAnschlüsse") == nullptr);
     // Stored at once; the settings dialog shows it, its own choice unchanged.
-    QCOMPARE(ReadIniValue(state_->IniPath(), "Ports", "COM2", "<missing>"),
+    QCOMPARE(ReadIniValue(state_->Paths.IniPath(), "Ports", "COM2", "<missing>"),
              QString("/dev/ttyUSB7"));
     QCOMPARE(com->itemText(1), QStringLiteral("Com2  (/dev/ttyUSB7)"));
     QCOMPARE(com->currentText(), QStringLiteral("Com3  (/dev/ttyACM0)"));
@@ -970,7 +970,7 @@ void OptionTest::modemTestCanBeStopped() {
     ModemSim sim({"--silent"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2);
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     OpenActive();
     QString caption;
     QPointer<QDialog> window;

@@ -53,18 +53,18 @@ struct Fixture {
     explicit Fixture(const QByteArray& ini, const QByteArray& book = StandardBook,
                      const QString& iniName = QStringLiteral("Rufblitz.INI"))
         : iniName(iniName) {
-        state.ProgramDirectory = dir.Path();
+        state.Paths.ProgramDirectory = dir.Path();
         if (!ini.isNull()) {
             dir.Write(iniName, ini);
         }
         dir.Write(QStringLiteral("EMPFANG.RBX"), book);
         main = std::make_unique<FakeMainWindow>(state);
-        state.help = &help;
+        state.Adapters.Help = &help;
     }
     ~Fixture() {
         dlg.reset();
         main.reset();
-        state.help = nullptr;
+        state.Adapters.Help = nullptr;
     }
 
     FrmRufgruppen& Open() {

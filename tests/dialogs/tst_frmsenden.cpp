@@ -86,7 +86,7 @@ class FrmSendenTest : public QObject {
     void RunCall(const std::function<void(FrmSenden&)>& before = {},
                  const std::function<void(FrmSenden&)>& after = {});
     // The calls the log holds.
-    qsizetype Logged() const { return ReadLog(state_->LogPath()).size(); }
+    qsizetype Logged() const { return ReadLog(state_->Paths.LogPath()).size(); }
     // Events as "<ms> <what>", the port's settings calls included.
     QStringList Stream() const;
     QLineEdit* Status(FrmSenden& w) { return w.findChild<QLineEdit*>("txtStatus"); }
@@ -106,12 +106,12 @@ class FrmSendenTest : public QObject {
 void FrmSendenTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    state_->Paths.ProgramDirectory = dir_->Path();
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     timeHolder_ = std::make_unique<SimulatedTime>(*state_);
     time_ = timeHolder_.get();
     port_ = std::make_unique<ScriptedPort>(time_->clock);
-    state_->NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
+    state_->Adapters.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
         return std::make_unique<ForwardingPort>(*port_);
     };
     main_ = std::make_unique<FakeMainWindow>(*state_);
@@ -277,7 +277,7 @@ void FrmSendenTest::pageSequence() {
                                     "Verbindungsabbau"}));
     // A text longer than the box shows its beginning.
     QCOMPARE(cursors, QList<int>(statuses.size(), 0));
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     // The call's number, as its trace names it.
     QVERIFY(dir_->Read("LETZTERRUF.TXT").contains("Ruf an Anna Muster (1234567)\n"));
     QCOMPARE(Logged(), 1);
@@ -337,8 +337,8 @@ void FrmSendenTest::portSettings() {
         QStringLiteral("[Modem]\r\nPort=%1\r\nParitaet=%2\r\nHandshake=%3\r\nPauseRuf=0\r\n")
             .arg(port, parity, handshake)
             .toLatin1());
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
-    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
+    state_->Shared.LastOutcome = CallOutcome::NoAnswer;  // the last call's
 
     MessageBoxAnswerer answerer;
     if (expected.isEmpty()) {
@@ -354,7 +354,7 @@ void FrmSendenTest::portSettings() {
         // Settings that make no port are refused before the port hears of them.
         QVERIFY(port_->Events.isEmpty());
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
-        QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
+        QCOMPARE(state_->Shared.OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
         QCOMPARE(Logged(), 0);
         return;
     }
@@ -367,7 +367,7 @@ void FrmSendenTest::portSettings() {
     }
     QCOMPARE(configuration, expected);
     QVERIFY(answerer.Texts().isEmpty());
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
 }
 
 void FrmSendenTest::failures_data() {
@@ -399,7 +399,7 @@ void FrmSendenTest::failures() {
     QFETCH(QString, messageBox);
     state_->Settings.Initstring = QStringLiteral("ATDP");
     state_->Settings.PauseRuf = 1;
-    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
+    state_->Shared.LastOutcome = CallOutcome::NoAnswer;  // the last call's
     switch (scenario) {
         case Busy:
             port_->OnCommand("ATDP", {{50, "\r\nBUSY\r\n"}});
@@ -428,11 +428,11 @@ void FrmSendenTest::failures() {
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
     if (result.isEmpty()) {
         QVERIFY(!QFile::exists(dir_->File("LOG.DAT")));
-        QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
+        QCOMPARE(state_->Shared.OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
         QCOMPARE(Logged(), 0);
         return;
     }
-    QCOMPARE(state_->OutcomeText(), result);
+    QCOMPARE(state_->Shared.OutcomeText(), result);
     QCOMPARE(Logged(), 1);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 95);
@@ -491,7 +491,7 @@ void FrmSendenTest::cancelDuringPause() {
     // The pause runs out, the log-in is still written, then its wait sees the request.
     const QStringList stream = Stream();
     QCOMPARE(stream.mid(stream.size() - 2), (QStringList{"11100 write:ATDT#;\r", "11100 close"}));
-    QCOMPARE(state_->OutcomeText(), Cancelled);
+    QCOMPARE(state_->Shared.OutcomeText(), Cancelled);
     QCOMPARE(dir_->Read("LOG.DAT").mid(38, 40), Field(Cancelled, 40));
     QCOMPARE(Logged(), 1);
 }
@@ -542,7 +542,7 @@ void FrmSendenTest::pauseAcrossMidnight() {
     RunCall();
     QCOMPARE(port_->WriteTime(1), qint64(1050));
     QCOMPARE(port_->WriteTime(2), qint64(5100));
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     QCOMPARE(dir_->Read("LOG.DAT").mid(20, 18), QByteArray("23.12.202600:00:08"));
 }
 
@@ -571,7 +571,7 @@ void FrmSendenTest::pauseIgnoresClockSteps() {
     QVERIFY(stepped);
     QCOMPARE(port_->WriteTime(1), qint64(1050));
     QCOMPARE(port_->WriteTime(2), qint64(21100));
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
 }
 
 void FrmSendenTest::controlCharactersNeverReachTheModem_data() {
@@ -633,7 +633,7 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
     put[field]();
     QVERIFY(!main_->Number->text().isEmpty());
     reRegistration_ = reRegistration;
-    state_->LastOutcome = CallOutcome::NoAnswer;  // the last call's
+    state_->Shared.LastOutcome = CallOutcome::NoAnswer;  // the last call's
 
     MessageBoxAnswerer answerer;
     answerer.Answer(QMessageBox::Ok);
@@ -646,7 +646,7 @@ void FrmSendenTest::controlCharactersNeverReachTheModem() {
     }
     QVERIFY(!QFile::exists(dir_->File("LOG.DAT")) || dir_->Read("LOG.DAT").isEmpty());
     QCOMPARE(Logged(), 0);
-    QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
+    QCOMPARE(state_->Shared.OutcomeText(), QStringLiteral("Gegenstelle antwortete nicht!"));
 }
 
 void FrmSendenTest::secondCallInSameRun() {
@@ -655,12 +655,12 @@ void FrmSendenTest::secondCallInSameRun() {
 
     port_->OnCommand("ATDP", {{50, "\r\nBUSY\r\n"}});
     RunCall();
-    QCOMPARE(state_->OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
+    QCOMPARE(state_->Shared.OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
 
     // The next call is not stopped by anything left from the last.
     main_->ResultTag = "Hauptform";
     RunCall();
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     QCOMPARE(main_->ResultTag, QStringLiteral("frmSenden"));
 
     // An early stop leaves the last outcome as it was and logs nothing.
@@ -669,7 +669,7 @@ void FrmSendenTest::secondCallInSameRun() {
     answerer.Answer(QMessageBox::Ok);
     RunCall();
     QCOMPARE(answerer.Texts(), QStringList{SettingsRejected});
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     QCOMPARE(Logged(), 2);
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log.size(), 2 * 95);
@@ -704,7 +704,7 @@ void FrmSendenTest::reRegistrationSequence() {
             time_->OnEveryStep([&, status = Status(w)] {
                 if (statuses.isEmpty() || statuses.last() != status->text()) {
                     statuses << status->text();
-                    const QList<LogRecord> log = ReadLog(state_->LogPath());
+                    const QList<LogRecord> log = ReadLog(state_->Paths.LogPath());
                     flags << (!log.isEmpty() && log.last().Name.trimmed() == "7654321");
                 }
             });
@@ -720,7 +720,7 @@ void FrmSendenTest::reRegistrationSequence() {
                                     "Eingabe abwarten", "DTMF anmelden", "Legitimation senden",
                                     "PLZ senden", "Verbindungsabbau"}));
     QCOMPARE(flags, QList<bool>(7, true));
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     QVERIFY(dir_->Read("LETZTERRUF.TXT").contains("Umbuchung von 7654321\n"));
     const QByteArray log = dir_->Read("LOG.DAT");
     QCOMPARE(log, Record("7654321", "22.12.2026", "10:00:18", Accepted, "Umb. in 12345"));
@@ -748,13 +748,13 @@ void FrmSendenTest::reRegistrationErrorOnPassword() {
              (QStringList{"ATZ\r", "ATDP016807654321;\r", "ATDT#;\r", "ATDT4711#;\r"}));
     QCOMPARE(port_->Events.last().what, QStringLiteral("close"));
     const QString error = QStringLiteral("Fehler: Modem berichtete Fehler!");
-    QCOMPARE(state_->OutcomeText(), error);
+    QCOMPARE(state_->Shared.OutcomeText(), error);
     QCOMPARE(dir_->Read("LOG.DAT"),
              Record("7654321", "22.12.2026", "10:00:03", error, "Umb. in 12345"));
     // The password reaches the modem and nothing else.
     QVERIFY(!buffer.contains("4711"));
     QVERIFY(!statuses.join('|').contains("4711"));
-    QVERIFY(!state_->OutcomeText().contains("4711"));
+    QVERIFY(!state_->Shared.OutcomeText().contains("4711"));
 }
 
 void FrmSendenTest::animation() {
@@ -869,7 +869,7 @@ void FrmSendenTest::pointerAndDragDuringCall() {
     });
     QVERIFY(checked);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
 }
 
 QTEST_MAIN(FrmSendenTest)

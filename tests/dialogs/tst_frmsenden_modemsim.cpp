@@ -61,7 +61,7 @@ class FrmSendenModemSimTest : public QObject {
 void FrmSendenModemSimTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
+    state_->Paths.ProgramDirectory = dir_->Path();
     main_ = std::make_unique<FakeMainWindow>(*state_);
     day_ = QDate::currentDate();
 }
@@ -112,7 +112,7 @@ void FrmSendenModemSimTest::page() {
     ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "10"} + options);
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2, ModemIni);
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     main_->Name = QStringLiteral("Anna Muster");
     main_->Number->setText(QStringLiteral("1234567"));
     main_->Message->setText(QStringLiteral(" 0815 "));
@@ -122,7 +122,7 @@ void FrmSendenModemSimTest::page() {
 
     QCOMPARE(sim.Commands(), commands);
     QCOMPARE(Tones(sim), tones);
-    QCOMPARE(state_->OutcomeText(), result);
+    QCOMPARE(state_->Shared.OutcomeText(), result);
     CheckRecord(dir_->Read("LOG.DAT"), "Anna Muster", result, "0815");
     // The port is given back at the end of every call: the simulator sees it closed.
     QVERIFY(sim.WaitForEvent("port", 2));
@@ -146,7 +146,7 @@ void FrmSendenModemSimTest::reRegistration() {
     ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir_->Path(), 2, ModemIni);
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     FrmSenden w(*state_, ReRegistrationRequest{"7654321", "98765", " 12345 "});
     w.exec();
 
@@ -155,7 +155,7 @@ void FrmSendenModemSimTest::reRegistration() {
     QCOMPARE(Tones(sim), QStringLiteral("#9876#12345#"));
     QCOMPARE(sim.Events("dial").value(0).value("number").toString(),
              QStringLiteral("016807654321"));
-    QCOMPARE(state_->OutcomeText(), Accepted);
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
     const QByteArray log = dir_->Read("LOG.DAT");
     CheckRecord(log, "7654321", Accepted, "Umb. in 12345");
     QVERIFY(!log.contains("9876"));

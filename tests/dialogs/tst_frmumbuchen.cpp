@@ -63,8 +63,8 @@ class FrmUmbuchenTest : public QObject {
 void FrmUmbuchenTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    state_->Paths.ProgramDirectory = dir_->Path();
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     main_ = std::make_unique<FakeMainWindow>(*state_);
 }
 
@@ -221,7 +221,7 @@ void FrmUmbuchenTest::checks() {
     QFETCH(QString, plz);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    state_->LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
+    state_->Shared.LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
     OpenActive();
     Box("txtSCALLNummer")->setText(number);
     Box("txtLegitimation")->setText(password);
@@ -250,7 +250,7 @@ void FrmUmbuchenTest::closingWithoutCall_data() {
 
 void FrmUmbuchenTest::closingWithoutCall() {
     QFETCH(bool, escape);
-    state_->LastOutcome = CallOutcome::Cancelled;
+    state_->Shared.LastOutcome = CallOutcome::Cancelled;
     main_->show();
     main_->Number->setFocus();
     OpenActive();
@@ -266,7 +266,7 @@ void FrmUmbuchenTest::closingWithoutCall() {
     // No Tab presses after a cancelled dialog.
     QTest::qWait(50);
     QCOMPARE(main_->focusWidget(), main_->Number);
-    QVERIFY(!QFile::exists(state_->IniPath()));
+    QVERIFY(!QFile::exists(state_->Paths.IniPath()));
 }
 
 void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
@@ -274,8 +274,8 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     QVERIFY(sim.Start());
     // Pulse dialling and no prompt pause: only the fixed pauses remain.
     sim.WriteIni(dir_->Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseUmb=0\r\n");
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
-    state_->LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
+    state_->Shared.LastOutcome = CallOutcome::NoAnswer;  // an earlier call's
     main_->show();
     main_->Number->setFocus();
     const QString password = QStringLiteral("A7C9");
@@ -307,7 +307,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     QVERIFY(!dials.isEmpty());
     QCOMPARE(dials.first().value("number").toString(), QStringLiteral("016807654321"));
 
-    const QList<LogRecord> log = ReadLog(state_->LogPath());
+    const QList<LogRecord> log = ReadLog(state_->Paths.LogPath());
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().Name.trimmed(), QStringLiteral("7654321"));
     QCOMPARE(log.first().Message.trimmed(), QStringLiteral("Umb. in 12345"));
@@ -322,7 +322,7 @@ void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {
     QVERIFY(!dir_->Read(SettingsFileName).contains(password.toLatin1()));
 
     QCOMPARE(main_->Status->text(), QStringLiteral("Funkruf wurde angenommen"));
-    QCOMPARE(state_->OutcomeText(), QStringLiteral("Funkruf wurde angenommen"));
+    QCOMPARE(state_->Shared.OutcomeText(), QStringLiteral("Funkruf wurde angenommen"));
     QCOMPARE(dlg_->result(), int(QDialog::Accepted));
     // Two Tab presses in the main window: from the number box past the message box.
     QTRY_COMPARE(main_->focusWidget(), main_->Status);

@@ -48,8 +48,8 @@ void ModeminitModemSimTest::page() {
     sim.WriteIni(dir.Path(), 2,
                  "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n" + modeminit);
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
+    state.Paths.ProgramDirectory = dir.Path();
+    QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Anna Muster");
     main.Number->setText(QStringLiteral("1234567"));
@@ -59,7 +59,7 @@ void ModeminitModemSimTest::page() {
     w.exec();
 
     QCOMPARE(sim.Commands(), commands);
-    QCOMPARE(state.OutcomeText(), result);
+    QCOMPARE(state.Shared.OutcomeText(), result);
     QCOMPARE(dir.Read("LOG.DAT").mid(38, 40).trimmed(), result.toLatin1());
     // What the user finds in the trace: a dial that the modem echoed and never answered.
     const QByteArray trace = dir.Read("LETZTERRUF.TXT");

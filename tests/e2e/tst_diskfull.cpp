@@ -225,8 +225,8 @@ void DiskFullTest::writesFail() {
 void DiskFullTest::directoryVanishesDuringCall() {
     auto dir = std::make_unique<QTemporaryDir>();
     ProgramState state;
-    state.ProgramDirectory = dir->path();
-    state.Pauses = {0, 0, 0, 0};
+    state.Paths.ProgramDirectory = dir->path();
+    state.Adapters.Pauses = {0, 0, 0, 0};
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Anna Muster");
     main.Number->setText(QStringLiteral("1234567"));
@@ -234,7 +234,7 @@ void DiskFullTest::directoryVanishesDuringCall() {
     ModemSim sim({"--dial-delay", "300", "--tone-delay", "5"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir->path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
-    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
+    QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
 
     // The directory goes while the network is being dialled.
     QTimer watch;
@@ -253,14 +253,14 @@ void DiskFullTest::directoryVanishesDuringCall() {
     watch.stop();
 
     QVERIFY(!dir);
-    QCOMPARE(state.OutcomeText(), Accepted);
+    QCOMPARE(state.Shared.OutcomeText(), Accepted);
     QCOMPARE(sim.Commands(),
              (QStringList{"ATZ", "ATDP016811234567;", "ATDT#;", "ATDT0815#;", "ATH0"}));
     QCOMPARE(boxes.Texts(), QStringList{NotLogged});
     QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
     QCOMPARE(w.Outcomes().value(0).What, PlannedOutcome::Kind::Called);
     QVERIFY(!w.isVisible());
-    QVERIFY(!QFileInfo::exists(state.ProgramDirectory));
+    QVERIFY(!QFileInfo::exists(state.Paths.ProgramDirectory));
 }
 
 QTEST_MAIN(DiskFullTest)

@@ -69,8 +69,8 @@ void FaultsTest::duringCall() {
 
     TempProgramDir dir;
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    state.Pauses = {0, 0, 0, 0};
+    state.Paths.ProgramDirectory = dir.Path();
+    state.Adapters.Pauses = {0, 0, 0, 0};
     FakeMainWindow main(state);
     main.Name = QStringLiteral("Anna Muster");
     main.Number->setText(QStringLiteral("1234567"));
@@ -79,10 +79,10 @@ void FaultsTest::duringCall() {
     ModemSim sim(QStringList{"--dial-delay", "50", "--tone-delay", "5"} + options);
     QVERIFY(sim.Start());
     sim.WriteIni(dir.Path(), 2, ModemIni);
-    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
+    QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
     // The window destroys its port; this one outlives it, so that it can be asked afterwards.
     QtSerialPort port;
-    state.NewSerialPort = [&port] { return std::make_unique<ForwardingPort>(port); };
+    state.Adapters.NewSerialPort = [&port] { return std::make_unique<ForwardingPort>(port); };
 
     // The peak counts, not what is left once the call has freed it: sampled while it runs.
     const qint64 before = MemoryInUseKb();
@@ -101,7 +101,7 @@ void FaultsTest::duringCall() {
     sampler.stop();
     peak = qMax(peak, MemoryInUseKb());
 
-    QCOMPARE(state.OutcomeText(), outcome);
+    QCOMPARE(state.Shared.OutcomeText(), outcome);
     QCOMPARE(sim.Commands(), commands);
     const QList<LogRecord> log = ReadLog(dir.File(LogFileName));
     QCOMPARE(log.size(), 1);

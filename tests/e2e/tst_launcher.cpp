@@ -148,7 +148,7 @@ class LauncherTest : public QObject {
     // the icon dialog's OK; returns the placed launcher's Exec line.
     QStringList PlaceThroughTheWindows(const QString& entry) {
         ProgramState state;
-        state.ProgramDirectory = ProgramDirectory();
+        state.Paths.ProgramDirectory = ProgramDirectory();
         Hauptform main(state);
         main.Load();
         auto* names = main.findChild<QComboBox*>("cboName");

@@ -165,8 +165,8 @@ class TestSingleInstance : public QObject {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         TempProgramDir home;
         ProgramState state;
-        state.ProgramDirectory = home.Path();
-        AddRecipient(state.BookPath(), "Meier", "1234567", "112");
+        state.Paths.ProgramDirectory = home.Path();
+        AddRecipient(state.Paths.BookPath(), "Meier", "1234567", "112");
         SingleInstance instance;
         QVERIFY(instance.Claim());
         Hauptform main(state);
@@ -190,7 +190,7 @@ class TestSingleInstance : public QObject {
         QCOMPARE(second.exitCode(), 2);
         QCOMPARE(QString::fromUtf8(second.readAllStandardError()), AlreadyRunning);
         QVERIFY(WaitFor([&] { return QApplication::activeWindow() == &main; }, 5000));
-        QVERIFY(!QFile::exists(state.LogPath()));
+        QVERIFY(!QFile::exists(state.Paths.LogPath()));
     }
 };
 

@@ -49,15 +49,15 @@ void SoakTest::thousandCalls() {
     QPixmapCache::setCacheLimit(0);
     TempProgramDir dir;
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    state.Pauses = {0, 0, 0, 0};
+    state.Paths.ProgramDirectory = dir.Path();
+    state.Adapters.Pauses = {0, 0, 0, 0};
     FakeMainWindow main(state);
     main.Number->setText(QStringLiteral("1234567"));
 
     ModemSim sim({"--dial-delay", "0", "--tone-delay", "0"});
     QVERIFY(sim.Start());
     sim.WriteIni(dir.Path(), 2, "[Modem]\r\nPort=2\r\nInitstring=ATDP\r\nPauseRuf=0\r\n");
-    QVERIFY(LoadSettings(state.IniPath(), state.Settings));
+    QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
 
     const int descriptorsAtStart = OpenDescriptors();
     const qint64 rssAtStart = ResidentKb();
@@ -79,8 +79,9 @@ void SoakTest::thousandCalls() {
             w.exec();
         }
         nanoseconds.append(t.nsecsElapsed());
-        QVERIFY2(state.OutcomeText() == Accepted,
-                 qPrintable(QStringLiteral("call %1: %2").arg(call).arg(state.OutcomeText())));
+        QVERIFY2(
+            state.Shared.OutcomeText() == Accepted,
+            qPrintable(QStringLiteral("call %1: %2").arg(call).arg(state.Shared.OutcomeText())));
         if (call == WarmUp) {
             descriptorsWarm = OpenDescriptors();
             rssWarm = ResidentKb();

@@ -26,14 +26,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     ProgramState state;
-    state.ProgramDirectory = QString::fromLocal8Bit(argv[1]);
-    LoadSettings(state.IniPath(), state.Settings);
+    state.Paths.ProgramDirectory = QString::fromLocal8Bit(argv[1]);
+    LoadSettings(state.Paths.IniPath(), state.Settings);
     state.Settings.Initstring = QStringLiteral("ATDP");
     state.Settings.PauseRuf = 0;
-    state.Pauses = {0, 0, 0, 0};
+    state.Adapters.Pauses = {0, 0, 0, 0};
     SimulatedTime time(state);
     ScriptedPort port(time.clock);
-    CallSequence call(*state.clock, port);
+    CallSequence call(*state.Adapters.Clock, port);
 
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

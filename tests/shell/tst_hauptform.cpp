@@ -85,10 +85,10 @@ struct Fixture {
     explicit Fixture(const QList<QStringList>& book = {}, ProgramState* shared = nullptr)
         : ownState(shared != nullptr ? nullptr : std::make_unique<ProgramState>()),
           state(shared != nullptr ? *shared : *ownState) {
-        state.ProgramDirectory = dir.Path();
-        LoadSettings(state.IniPath(), state.Settings);
-        state.help = &help;
-        state.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
+        state.Paths.ProgramDirectory = dir.Path();
+        LoadSettings(state.Paths.IniPath(), state.Settings);
+        state.Adapters.Help = &help;
+        state.Adapters.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
             ++portsMade;
             return std::make_unique<ForwardingPort>(modem);
         };
@@ -96,20 +96,20 @@ struct Fixture {
         QList<int> freed;
         for (const QStringList& r : book) {
             if (r.at(0) == "free") {
-                freed << AddRecipient(state.BookPath(), "x", "", "");
+                freed << AddRecipient(state.Paths.BookPath(), "x", "", "");
             } else {
-                AddRecipient(state.BookPath(), r.at(0), r.at(1), r.at(2));
+                AddRecipient(state.Paths.BookPath(), r.at(0), r.at(1), r.at(2));
             }
         }
         for (int slot : freed) {
-            DeleteRecipient(state.BookPath(), slot);
+            DeleteRecipient(state.Paths.BookPath(), slot);
         }
         main = std::make_unique<Hauptform>(state);
     }
     ~Fixture() {
         main.reset();
-        state.help = nullptr;
-        state.NewSerialPort = nullptr;
+        state.Adapters.Help = nullptr;
+        state.Adapters.NewSerialPort = nullptr;
     }
     bool Load() {
         main->Load();
@@ -169,7 +169,7 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), NameTag);
         QCOMPARE(f.Names()->currentIndex(), -1);
         QCOMPARE(f.main->RecipientName(), QString());
-        QVERIFY(f.state.Main == f.main.get());
+        QVERIFY(f.state.Shared.Main == f.main.get());
         // No close, minimise or maximise button; the program is left through "&Ende".
         const Qt::WindowFlags flags = f.main->windowFlags();
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
@@ -313,7 +313,7 @@ class TestStart : public QObject {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 opened = dialog->objectName();
                 // Changed behind the dialog's back: the list must be read again afterwards.
-                AddRecipient(f.state.BookPath(), "Abel", "7777777", "7");
+                AddRecipient(f.state.Paths.BookPath(), "Abel", "7777777", "7");
                 dialog->reject();
             }
         });
@@ -373,7 +373,7 @@ class TestStart : public QObject {
         QVERIFY(f.Load());
         f.Pick(0);
         f.Message()->setText("42");
-        AddRecipient(f.state.BookPath(), "Abel", "5555555", "5");
+        AddRecipient(f.state.Paths.BookPath(), "Abel", "5555555", "5");
         f.main->FillRecipientList();
         QCOMPARE(ItemTexts(f.Names()), (QStringList{"Abel", "Meier"}));
         QCOMPARE(f.Names()->currentIndex(), -1);
@@ -411,7 +411,7 @@ class TestStart : public QObject {
         QCOMPARE(f.portsMade, 1);
         QCOMPARE(f.Dials(), QStringList{"ATDT016811234567;"});
         QVERIFY(f.modem.Writes().contains("ATDT112#;\r"));
-        QCOMPARE(f.state.OutcomeText(), Accepted);
+        QCOMPARE(f.state.Shared.OutcomeText(), Accepted);
         // The focus is back where Enter was pressed; the marker waits for the send button.
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == element; }, 2000));
         QVERIFY(f.main->OutcomePending());
@@ -442,7 +442,7 @@ class TestStart : public QObject {
             QStringList{summary + "\n\nMeier: " + Accepted +
                         "\nHuber: nicht im Empfängerbuch, nicht gesendet\nMüller: " + Accepted});
         QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
-        QCOMPARE(ReadLog(f.state.LogPath()).size(), 2);
+        QCOMPARE(ReadLog(f.state.Paths.LogPath()).size(), 2);
         QCOMPARE(f.Status()->text(), "2 von 3 Rufen angenommen");
         QVERIFY(f.Status()->fontMetrics().horizontalAdvance(f.Status()->text()) + 4 <=
                 f.Status()->width());
@@ -576,7 +576,7 @@ class TestStart : public QObject {
         QTest::keyClick(f.Message(), Qt::Key_Enter);
         QVERIFY(f.RunCalls());
         QCOMPARE(f.portsMade, 2);
-        QCOMPARE(f.state.OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
+        QCOMPARE(f.state.Shared.OutcomeText(), QStringLiteral("Gegenstelle war besetzt!"));
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
         QCOMPARE(f.Status()->text(), MessageTag);
         QVERIFY(f.main->OutcomePending());

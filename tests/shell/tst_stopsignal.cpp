@@ -35,9 +35,9 @@ class TestStopSignal : public QObject {
         TempProgramDir dir;
         sim.WriteIni(dir.Path(), 2, "[Modem]\r\nPauseRuf=27\r\n");
         ProgramState state;
-        state.ProgramDirectory = dir.Path();
-        QVERIFY(LoadSettings(state.IniPath(), state.Settings));
-        AddRecipient(state.BookPath(), "Meier", "1234567", "112");
+        state.Paths.ProgramDirectory = dir.Path();
+        QVERIFY(LoadSettings(state.Paths.IniPath(), state.Settings));
+        AddRecipient(state.Paths.BookPath(), "Meier", "1234567", "112");
         StopSignals stopSignals;
         Hauptform main(state);
         connect(&stopSignals, &StopSignals::Received, &main, [&main] { EndForSignal(main); });
@@ -65,7 +65,7 @@ class TestStopSignal : public QObject {
         QCOMPARE(sim.Commands(), (QStringList{"ATZ", "ATDT016811234567;", "ATH0"}));
         QVERIFY(sim.WaitForEvent("port", 2));
         QCOMPARE(sim.Events("port").last().value("state").toString(), QString("closed"));
-        const QList<LogRecord> log = ReadLog(state.LogPath());
+        const QList<LogRecord> log = ReadLog(state.Paths.LogPath());
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].Name.trimmed(), QStringLiteral("Meier"));
         QCOMPARE(log[0].Result.trimmed(), QStringLiteral("Ruf wurde abgebrochen!"));

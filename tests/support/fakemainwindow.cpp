@@ -19,7 +19,7 @@ FakeMainWindow::FakeMainWindow(ProgramState& state)
     layout->addWidget(Message);
     layout->addWidget(Status);
     Menu = new rufblitz::EditMenu(state, this, nullptr);
-    state.Main = this;
+    state.Shared.Main = this;
 }
 
 PageRequest FakeMainWindow::Page() const {
@@ -27,8 +27,8 @@ PageRequest FakeMainWindow::Page() const {
 }
 
 FakeMainWindow::~FakeMainWindow() {
-    if (state_.Main == this) {
-        state_.Main = nullptr;
+    if (state_.Shared.Main == this) {
+        state_.Shared.Main = nullptr;
     }
 }
 

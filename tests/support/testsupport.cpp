@@ -41,7 +41,7 @@ namespace {
 SimulatedClock& InstallClock(ProgramState& state, const QDateTime& start) {
     auto clock = std::make_unique<SimulatedClock>(start);
     SimulatedClock& ref = *clock;
-    state.clock = std::move(clock);
+    state.Adapters.Clock = std::move(clock);
     return ref;
 }
 }  // namespace

@@ -76,8 +76,8 @@ void CallPlanTest::init() {
     dir_ = std::make_unique<TempProgramDir>();
     dir_->Write("EMPFANG.RBX", Book);
     state_ = std::make_unique<ProgramState>();
-    state_->ProgramDirectory = dir_->Path();
-    QVERIFY(LoadSettings(state_->IniPath(), state_->Settings));
+    state_->Paths.ProgramDirectory = dir_->Path();
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
     time_ = std::make_unique<SimulatedTime>(*state_);
     port_ = std::make_unique<ScriptedPort>(time_->clock);
     statuses_.clear();
@@ -92,7 +92,7 @@ void CallPlanTest::cleanup() {
 
 QList<PlannedOutcome> CallPlanTest::Run(const QList<PlannedCall>& calls,
                                         const std::function<void(CallPlan&)>& during) {
-    CallPlan plan(*state_->clock, *port_);
+    CallPlan plan(*state_->Adapters.Clock, *port_);
     connect(&plan, &CallPlan::StatusChanged, this, [this](const QString& s) { statuses_ << s; });
     if (during) {
         during(plan);
@@ -105,7 +105,7 @@ QList<PlannedOutcome> CallPlanTest::Run(const QList<PlannedCall>& calls,
 void CallPlanTest::groupWithABusyMember() {
     port_->OnCommand("ATDT016812222222;", {{50, "ATDT016812222222;\r"}, {1000, "\r\nBUSY\r\n"}});
     const RecipientGroup group{"Bereitschaft", {"Meier", "müller", "Anna Schulz"}};
-    const QList<PlannedOutcome> outcomes = Run(CallsForGroup(group, state_->BookPath()));
+    const QList<PlannedOutcome> outcomes = Run(CallsForGroup(group, state_->Paths.BookPath()));
 
     QCOMPARE(Texts(outcomes),
              (QStringList{"Meier: " + Accepted, "Müller: " + Busy, "Anna Schulz: " + Accepted}));
@@ -113,7 +113,7 @@ void CallPlanTest::groupWithABusyMember() {
              (QStringList{"ATDT016811111111;", "ATDT016812222222;", "ATDT016813333333;"}));
     QVERIFY(port_->Writes().contains("ATDT11#;\r"));  // each member's stored message
     QVERIFY(port_->Writes().contains("ATDT33#;\r"));
-    QCOMPARE(Names(ReadLog(state_->LogPath())),
+    QCOMPARE(Names(ReadLog(state_->Paths.LogPath())),
              (QStringList{"Meier: " + Accepted, "Müller: " + Busy, "Anna Schulz: " + Accepted}));
     QCOMPARE(ExitStatusFor(outcomes), 1);
     QVERIFY(statuses_.contains("Meier (1 von 3): Modem wird initialisiert"));
@@ -124,17 +124,18 @@ void CallPlanTest::groupWithABusyMember() {
 void CallPlanTest::memberMissingFromTheBook() {
     const RecipientGroup group{"Nacht", {"Huber", "Anna Schulz"}};
     const QList<PlannedOutcome> outcomes =
-        Run(CallsForGroup(group, state_->BookPath(), QStringLiteral("777")));
+        Run(CallsForGroup(group, state_->Paths.BookPath(), QStringLiteral("777")));
     QCOMPARE(Texts(outcomes), (QStringList{"Huber: nicht im Empfängerbuch, nicht gesendet",
                                            "Anna Schulz: " + Accepted}));
     QCOMPARE(port_->Dials(), QStringList{"ATDT016813333333;"});
     QVERIFY(port_->Writes().contains("ATDT777#;\r"));  // the typed message, not the stored one
-    QCOMPARE(Names(ReadLog(state_->LogPath())), QStringList{"Anna Schulz: " + Accepted});
+    QCOMPARE(Names(ReadLog(state_->Paths.LogPath())), QStringList{"Anna Schulz: " + Accepted});
     QCOMPARE(ExitStatusFor(outcomes), 1);
 
     // A group whose only member left the book sends nothing.
     port_->Events.clear();
-    const QList<PlannedOutcome> none = Run(CallsForGroup({"Leer", {"Huber"}}, state_->BookPath()));
+    const QList<PlannedOutcome> none =
+        Run(CallsForGroup({"Leer", {"Huber"}}, state_->Paths.BookPath()));
     QCOMPARE(ExitStatusFor(none), 2);
     QVERIFY(port_->Writes().isEmpty());
 }
@@ -145,11 +146,11 @@ void CallPlanTest::redialAfterBusy() {
     state_->Settings.Wahlabstand = 60;
     port_->OnCommand("ATDT0", {{50, "ATDT016811111111;\r"}, {1000, "\r\nBUSY\r\n"}});
     const RecipientGroup one{"x", {"Meier"}};
-    const QList<PlannedOutcome> outcomes = Run(CallsForGroup(one, state_->BookPath()));
+    const QList<PlannedOutcome> outcomes = Run(CallsForGroup(one, state_->Paths.BookPath()));
 
     QCOMPARE(Texts(outcomes), QStringList{"Meier: " + Accepted});
     QCOMPARE(outcomes[0].Attempts, 2);
-    QCOMPARE(Names(ReadLog(state_->LogPath())),
+    QCOMPARE(Names(ReadLog(state_->Paths.LogPath())),
              (QStringList{"Meier: " + Busy, "Meier: " + Accepted}));
     const QStringList writes = port_->Writes();
     const int firstDial = int(writes.indexOf("ATDT016811111111;\r"));
@@ -184,9 +185,10 @@ void CallPlanTest::noRedialAfter() {
     QFETCH(int, records);
     state_->Settings.Wahlversuche = QTest::currentDataTag() == QLatin1String("ERROR") ? 5 : 1;
     port_->OnCommand("ATDT0", {{50, "ATDT016811111111;\r"}, {1000, reply}});
-    const QList<PlannedOutcome> outcomes = Run(CallsForGroup({"x", {"Meier"}}, state_->BookPath()));
+    const QList<PlannedOutcome> outcomes =
+        Run(CallsForGroup({"x", {"Meier"}}, state_->Paths.BookPath()));
     QCOMPARE(outcomes[0].Text(), expected);
-    QCOMPARE(ReadLog(state_->LogPath()).size(), records);
+    QCOMPARE(ReadLog(state_->Paths.LogPath()).size(), records);
     QCOMPARE(port_->Dials().size(), 1);
     QVERIFY(!statuses_.join('\n').contains("Wahlwiederholung"));
 }
@@ -197,18 +199,19 @@ void CallPlanTest::cancelDuringTheCountdown() {
     state_->Settings.Wahlversuche = 2;
     state_->Settings.Wahlabstand = 60;
     port_->OnCommand("ATDT0", {{50, "ATDT016811111111;\r"}, {1000, "\r\nBUSY\r\n"}});
-    const QList<PlannedOutcome> outcomes = Run(
-        CallsForGroup({"g", {"Meier", "Anna Schulz"}}, state_->BookPath()), [&](CallPlan& plan) {
-            connect(&plan, &CallPlan::StatusChanged, &plan, [&plan](const QString& s) {
-                if (s.endsWith("Wahlwiederholung in 30 s")) {
-                    plan.Cancel();
-                }
+    const QList<PlannedOutcome> outcomes =
+        Run(CallsForGroup({"g", {"Meier", "Anna Schulz"}}, state_->Paths.BookPath()),
+            [&](CallPlan& plan) {
+                connect(&plan, &CallPlan::StatusChanged, &plan, [&plan](const QString& s) {
+                    if (s.endsWith("Wahlwiederholung in 30 s")) {
+                        plan.Cancel();
+                    }
+                });
             });
-        });
     QCOMPARE(Texts(outcomes),
              (QStringList{"Meier: " + Busy, "Anna Schulz: nicht gesendet (abgebrochen)"}));
     QCOMPARE(port_->Dials().size(), 1);
-    QCOMPARE(Names(ReadLog(state_->LogPath())), QStringList{"Meier: " + Busy});
+    QCOMPARE(Names(ReadLog(state_->Paths.LogPath())), QStringList{"Meier: " + Busy});
     QVERIFY(!statuses_.contains("Meier (1 von 2): Wahlwiederholung in 29 s"));
     QCOMPARE(ExitStatusFor(outcomes), 1);
 }
@@ -217,17 +220,18 @@ void CallPlanTest::portThatCannotBeHadStopsTheRest() {
     state_->Settings.Wahlversuche = 3;
     port_->SetOpenResult(OpenResult::DeviceUnavailable);
     QStringList problems;
-    const QList<PlannedOutcome> outcomes = Run(
-        CallsForGroup({"g", {"Meier", "Anna Schulz"}}, state_->BookPath()), [&](CallPlan& plan) {
-            connect(&plan, &CallPlan::Problem, &plan,
-                    [&problems](const QString& p) { problems << p; });
-        });
+    const QList<PlannedOutcome> outcomes =
+        Run(CallsForGroup({"g", {"Meier", "Anna Schulz"}}, state_->Paths.BookPath()),
+            [&](CallPlan& plan) {
+                connect(&plan, &CallPlan::Problem, &plan,
+                        [&problems](const QString& p) { problems << p; });
+            });
     QCOMPARE(Texts(outcomes),
              (QStringList{"Meier: nicht gesendet", "Anna Schulz: nicht gesendet"}));
     QCOMPARE(problems,
              QStringList{"Der COM-Port kann nicht geöffnet werden! Prüfen Sie den Anschluß!"});
     QVERIFY(port_->Writes().isEmpty());
-    QVERIFY(ReadLog(state_->LogPath()).isEmpty());
+    QVERIFY(ReadLog(state_->Paths.LogPath()).isEmpty());
     QCOMPARE(ExitStatusFor(outcomes), 2);
 }
 

@@ -33,9 +33,9 @@ const QString Tail = QStringLiteral(" enthält ein Steuerzeichen! Der Ruf wird n
 // 12345 with password 9876.
 struct Fixture {
     Fixture() {
-        state.ProgramDirectory = dir.Path();
+        state.Paths.ProgramDirectory = dir.Path();
         dir.Write("Rufblitz.INI", "[Ports]\r\nCOM2=/dev/ttyACM0\r\n");
-        LoadSettings(state.IniPath(), state.Settings);
+        LoadSettings(state.Paths.IniPath(), state.Settings);
         state.Settings.Initstring = QStringLiteral("ATDP");
         state.Settings.PauseRuf = 3;
         state.Settings.PauseUmb = 0;
@@ -61,7 +61,7 @@ struct Fixture {
         return call.LastOutcome() ? OutcomeTextFor(*call.LastOutcome()) : QString();
     }
     // The calls the log holds.
-    qsizetype Logged() const { return ReadLog(state.LogPath()).size(); }
+    qsizetype Logged() const { return ReadLog(state.Paths.LogPath()).size(); }
     // "<ms> <text>" for every write, and "<ms> close" for the last close.
     QStringList Writes() const {
         QStringList out;
@@ -78,7 +78,7 @@ struct Fixture {
     ProgramState state;
     SimulatedTime time{state};
     ScriptedPort port{time.clock};
-    CallSequence call{*state.clock, port};
+    CallSequence call{*state.Adapters.Clock, port};
     QStringList problems;
 };
 

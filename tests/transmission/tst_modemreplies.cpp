@@ -160,8 +160,8 @@ void ModemRepliesTest::cancelWithoutReply() {
     QCOMPARE(got, CallOutcome::Cancelled);
     QVERIFY(!port.IsOpen());
     QVERIFY(time.clock.ElapsedMs() >= 3'000 && time.clock.ElapsedMs() < 3'100);
-    SetOutcomeText(state.LastOutcome, got);
-    QCOMPARE(state.OutcomeText(), QString("Ruf wurde abgebrochen!"));
+    SetOutcomeText(state.Shared.LastOutcome, got);
+    QCOMPARE(state.Shared.OutcomeText(), QString("Ruf wurde abgebrochen!"));
 }
 
 void ModemRepliesTest::closedPortIsSilent() {
@@ -208,16 +208,16 @@ void ModemRepliesTest::outcomeTexts() {
     QFETCH(int, outcome);
     QFETCH(QString, text);
     ProgramState state;
-    SetOutcomeText(state.LastOutcome, CallOutcome(outcome));
-    QCOMPARE(state.OutcomeText(), text);
+    SetOutcomeText(state.Shared.LastOutcome, CallOutcome(outcome));
+    QCOMPARE(state.Shared.OutcomeText(), text);
 }
 
 void ModemRepliesTest::okAndUnknownLeaveOutcomeText() {
     ProgramState state;
-    state.LastOutcome = CallOutcome::Busy;
-    SetOutcomeText(state.LastOutcome, CallOutcome::Ok);
-    SetOutcomeText(state.LastOutcome, CallOutcome(5));
-    QCOMPARE(state.OutcomeText(), QString("Gegenstelle war besetzt!"));
+    state.Shared.LastOutcome = CallOutcome::Busy;
+    SetOutcomeText(state.Shared.LastOutcome, CallOutcome::Ok);
+    SetOutcomeText(state.Shared.LastOutcome, CallOutcome(5));
+    QCOMPARE(state.Shared.OutcomeText(), QString("Gegenstelle war besetzt!"));
 }
 
 QTEST_MAIN(ModemRepliesTest)

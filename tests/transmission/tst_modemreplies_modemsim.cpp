@@ -24,8 +24,8 @@ class ModemRepliesSimTest : public QObject {
                 return false;
             }
             sim.WriteIni(dir.Path(), 2);
-            state.ProgramDirectory = dir.Path();
-            if (!LoadSettings(state.IniPath(), state.Settings)) {
+            state.Paths.ProgramDirectory = dir.Path();
+            if (!LoadSettings(state.Paths.IniPath(), state.Settings)) {
                 return false;
             }
             port = std::make_unique<QtSerialPort>();
@@ -45,7 +45,7 @@ class ModemRepliesSimTest : public QObject {
         TempProgramDir dir;
         ModemSim sim;
         ProgramState state;
-        ReplyWait wait{*state.clock};
+        ReplyWait wait{*state.Adapters.Clock};
         std::unique_ptr<QtSerialPort> port;
     };
 

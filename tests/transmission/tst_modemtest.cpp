@@ -61,22 +61,22 @@ ModemTestResult RunInRealTime(ModemTest& test, const Settings& line, const QStri
 
 // The program directory with COM2 mapped to `device`, and a real port on it.
 struct Rig {
-    Rig() { state.ProgramDirectory = dir.Path(); }
+    Rig() { state.Paths.ProgramDirectory = dir.Path(); }
     void MapCom2(const QString& device) {
         dir.Write(SettingsFileName, "[Ports]\r\nCOM2=" + device.toLocal8Bit() + "\r\n");
     }
     // `line` with the devices the settings file maps.
     Settings Mapped(Settings line) const {
-        ReadPortDevices(state.IniPath(), line);
+        ReadPortDevices(state.Paths.IniPath(), line);
         return line;
     }
     ModemTestResult Run(const Settings& line = Line()) {
         port = std::make_unique<QtSerialPort>();
-        ModemTest test(*state.clock, *port);
+        ModemTest test(*state.Adapters.Clock, *port);
         QObject::connect(&test, &ModemTest::DialogueChanged,
                          [this](const QString& text) { shown << text; });
         const ModemTestResult result =
-            RunInRealTime(test, Mapped(line), PortDevice(state.IniPath(), 2));
+            RunInRealTime(test, Mapped(line), PortDevice(state.Paths.IniPath(), 2));
         dialogue = test.Dialogue();
         return result;
     }
@@ -259,7 +259,7 @@ void ModemTestTest::cancelStopsAtOnce() {
     Rig rig;
     rig.MapCom2(sim.Device());
     rig.port = std::make_unique<QtSerialPort>();
-    ModemTest test(*rig.state.clock, *rig.port);
+    ModemTest test(*rig.state.Adapters.Clock, *rig.port);
     QTimer::singleShot(200, &test, [&] { test.Cancel(); });
     const ModemTestResult result = RunInRealTime(test, rig.Mapped(Line()), sim.Device());
     QCOMPARE(result.Outcome, ModemTestOutcome::Cancelled);
@@ -279,7 +279,7 @@ void ModemTestTest::incompleteSettingsOpenNothing() {
     ProgramState state;
     SimulatedTime time(state);
     ScriptedPort port(time.clock);
-    ModemTest test(*state.clock, port);
+    ModemTest test(*state.Adapters.Clock, port);
     // No port, one that is none of COM1 to COM4, a list with nothing chosen.
     for (const Settings& line : {Line(""), Line("5"), Line("2", "")}) {
         port.Events.clear();
@@ -338,7 +338,7 @@ void ModemTestTest::lineSettingsReachThePort() {
     ProgramState state;
     SimulatedTime time(state);
     ScriptedPort scripted(time.clock);
-    ModemTest test(*state.clock, scripted);
+    ModemTest test(*state.Adapters.Clock, scripted);
     const Settings line = Line(port, "9600", "7", parity, stopBits, handshake);
     const ModemTestResult result = RunToEnd(test, line, "/dev/ttyS0", time.clock);
     QCOMPARE(result.Outcome, ModemTestOutcome::Ready);
@@ -359,7 +359,7 @@ void ModemTestTest::identificationOverSeveralLines() {
     ScriptedPort port(time.clock);
     port.OnCommand(
         "ATI", {{30, "\r\nU.S. Robotics 56K FAX EXT\r\n"}, {20, "Rev. 12.1.\x01\r\n\r\nOK\r\n"}});
-    ModemTest test(*state.clock, port);
+    ModemTest test(*state.Adapters.Clock, port);
     const ModemTestResult result = RunToEnd(test, Line(), "/dev/ttyS1", time.clock);
     QCOMPARE(result.Outcome, ModemTestOutcome::Ready);
     QCOMPARE(result.Identification, QString("U.S. Robotics 56K FAX EXT\nRev. 12.1.<01>"));

@@ -59,10 +59,10 @@ void Modal(QDialog& dialog, const QString& name) {
 }
 
 void FillSamples(const ProgramState& state) {
-    AddRecipient(state.BookPath(), "Meier", "1234567", "112");
-    AddRecipient(state.BookPath(), "Müller", "2345678", "0815");
-    AddRecipient(state.BookPath(), "Schmidt", "3456789", "(0)-U 42");
-    AddRecipient(state.BookPath(), "Hans Meier", "4567890", "");
+    AddRecipient(state.Paths.BookPath(), "Meier", "1234567", "112");
+    AddRecipient(state.Paths.BookPath(), "Müller", "2345678", "0815");
+    AddRecipient(state.Paths.BookPath(), "Schmidt", "3456789", "(0)-U 42");
+    AddRecipient(state.Paths.BookPath(), "Hans Meier", "4567890", "");
     const QList<std::pair<QString, QString>> calls = {
         {"Meier", "Funkruf wurde angenommen"},   {"Müller", "Gegenstelle war besetzt!"},
         {"Müller", "Funkruf wurde angenommen"},  {"1234567", "Modem antwortete nicht!"},
@@ -73,7 +73,7 @@ void FillSamples(const ProgramState& state) {
         LogRecord record;
         record.Result = result;
         record.Message = "112";
-        AppendLogRecord(state.LogPath(), record, name, when);
+        AppendLogRecord(state.Paths.LogPath(), record, name, when);
         when = when.addSecs(2437);
     }
 }
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     sim.WriteIni(dir.Path(), 2,
                  "[Modem]\r\nPort=2\r\n[Gruppen]\r\nBereitschaft=Meier;M\xFCller\r\n");
     ProgramState state;
-    state.ProgramDirectory = dir.Path();
-    LoadSettings(state.IniPath(), state.Settings);
+    state.Paths.ProgramDirectory = dir.Path();
+    LoadSettings(state.Paths.IniPath(), state.Settings);
     FillSamples(state);
 
     Hauptform main(state);
