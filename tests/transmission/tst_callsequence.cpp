@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "common/programstate.h"
 #include "storage/log.h"
@@ -101,6 +102,7 @@ class CallSequenceTest : public QObject {
     void setupCommandWithControlCharacter();
 
     void recordIsWrittenWhenTheDialogueBegins();
+    void twoCallsAtOnce();
     void stopEndsTheCallAtOnce_data();
     void stopEndsTheCallAtOnce();
 
@@ -255,6 +257,53 @@ void CallSequenceTest::recordIsWrittenWhenTheDialogueBegins() {
     QCOMPARE(f.dir.Read("LOG.DAT"), LogRecordBytes("Anna Muster", "22.12.2026", "10:00:08",
                                                    "Funkruf wurde angenommen", "123") +
                                         other);
+}
+
+// Two calls on one event loop, each with its own port (a gateway with two modems): each runs
+// its own sequence at its own pace, the second cancelled half-way, and each replaces its own
+// record in the log, wherever the other's lies.
+void CallSequenceTest::twoCallsAtOnce() {
+    Fixture f;
+    ScriptedPort other(f.time.clock);
+    other.OnCommand("ATDP", {{50, "ATDP016817654321;\r"}, {2000, "\r\nOK\r\n"}});
+    CallSequence second(*f.state.Adapters.Clock, other);
+    std::optional<CallResult> firstEnded;
+    std::optional<CallResult> secondEnded;
+    connect(&f.call, &CallSequence::Finished, [&](const CallResult& r) { firstEnded = r; });
+    connect(&second, &CallSequence::Finished, [&](const CallResult& r) { secondEnded = r; });
+    PageRequest page;
+    page.Number = QStringLiteral("1234567");
+    page.Message = QStringLiteral("123");
+    page.RecipientName = QStringLiteral("Anna Muster");
+    CallSetup setup = CallSetupFor(f.state);
+    // The second begins a second later, on COM3.
+    f.call.Start(page, setup);
+    f.time.After(1000, [&] {
+        setup.Settings.Port = 3;
+        second.Start(PageRequest{"7654321", "9", true, QString()}, setup);
+    });
+    // In its prompt pause (the dial's OK at 4100, PauseRuf until 7100).
+    f.time.After(5000, [&] { second.Cancel(); });
+    QVERIFY(f.time.RunUntil([&] { return firstEnded && secondEnded; }));
+
+    QCOMPARE(firstEnded->Outcome, CallOutcome::Accepted);
+    QCOMPARE(secondEnded->Outcome, CallOutcome::Cancelled);
+    QCOMPARE(f.Writes(), (QStringList{"0 ATZ\r", "1050 ATDP016811234567;\r", "4100 ATDT#;\r",
+                                      "6150 ATDT123#;\r", "8200 ATH0\r", "8250 close"}));
+    QStringList secondWrites;
+    for (const ScriptedPort::Event& e : other.Events) {
+        if (e.what.startsWith("write:") || e.what == "close" || e.what.startsWith("port:")) {
+            secondWrites << QString::number(e.atMs) + ' ' + e.what;
+        }
+    }
+    // The log-in is written when the pause is over, and its wait sees the cancel.
+    QCOMPARE(secondWrites,
+             (QStringList{"1000 port:3", "1000 write:ATZ\r", "2050 write:ATDP016817654321;\r",
+                          "7100 write:ATDT#;\r", "7100 close"}));
+    QCOMPARE(
+        f.dir.Read("LOG.DAT"),
+        LogRecordBytes("Anna Muster", "22.12.2026", "10:00:08", "Funkruf wurde angenommen", "123") +
+            LogRecordBytes("7654321", "22.12.2026", "10:00:07", "Ruf wurde abgebrochen!", "9"));
 }
 
 // Stop (the program is asked to end): nothing waits for a pause or a limit. In a pause the
