@@ -96,24 +96,25 @@ void CallPlan::Start(const QList<PlannedCall>& calls, const CallSetup& setup) {
 }
 
 void CallPlan::Cancel() {
-    if (!running_) {
-        return;
-    }
-    cancelled_ = true;
-    sequence_.Cancel();
-    if (countingDown_) {
-        // The countdown sees it at once, from the event loop.
-        countdown_->Start(0);
-    }
+    EndCalls(false);
 }
 
 void CallPlan::Stop() {
+    EndCalls(true);
+}
+
+void CallPlan::EndCalls(bool now) {
     if (!running_) {
         return;
     }
     cancelled_ = true;
-    sequence_.Stop();
+    if (now) {
+        sequence_.Stop();
+    } else {
+        sequence_.Cancel();
+    }
     if (countingDown_) {
+        // The countdown sees it at once, from the event loop.
         countdown_->Start(0);
     }
 }

@@ -91,6 +91,8 @@ class CallPlan final : public QObject {
     void Finished(const QList<rufblitz::PlannedOutcome>& outcomes);
 
   private:
+    // Cancel (`now` false) or Stop: the call that runs, a countdown and every call to come.
+    void EndCalls(bool now);
     // Goes through the calls from the one at index_ on: those that need no attempt are decided
     // at once, the next that does is started.
     void NextCall();

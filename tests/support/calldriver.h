@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 #include "support/simulatedtime.h"
@@ -13,37 +14,35 @@
 // the call (transmission and above).
 namespace rufblitz::test {
 
-inline CallResult RunToEnd(CallSequence& call, const CallRequest& request, const CallSetup& setup,
-                           SimulatedClock& clock) {
-    std::optional<CallResult> result;
-    const QMetaObject::Connection c = QObject::connect(
-        &call, &CallSequence::Finished, [&result](const CallResult& r) { result = r; });
-    call.Start(request, setup);
+// Starts `object` with `start` and runs simulated time until its `finished` signal has come.
+template <class Result, class Object, class Signal>
+Result RunUntilFinished(Object& object, Signal finished, const std::function<void()>& start,
+                        SimulatedClock& clock) {
+    std::optional<Result> result;
+    const QMetaObject::Connection c =
+        QObject::connect(&object, finished, [&result](const Result& r) { result = r; });
+    start();
     clock.RunUntil([&result] { return result.has_value(); });
     QObject::disconnect(c);
-    return result.value_or(CallResult{});
+    return result.value_or(Result{});
+}
+
+inline CallResult RunToEnd(CallSequence& call, const CallRequest& request, const CallSetup& setup,
+                           SimulatedClock& clock) {
+    return RunUntilFinished<CallResult>(
+        call, &CallSequence::Finished, [&] { call.Start(request, setup); }, clock);
 }
 
 inline QList<PlannedOutcome> RunToEnd(CallPlan& plan, const QList<PlannedCall>& calls,
                                       const CallSetup& setup, SimulatedClock& clock) {
-    std::optional<QList<PlannedOutcome>> outcomes;
-    const QMetaObject::Connection c = QObject::connect(
-        &plan, &CallPlan::Finished, [&outcomes](const QList<PlannedOutcome>& o) { outcomes = o; });
-    plan.Start(calls, setup);
-    clock.RunUntil([&outcomes] { return outcomes.has_value(); });
-    QObject::disconnect(c);
-    return outcomes.value_or(QList<PlannedOutcome>{});
+    return RunUntilFinished<QList<PlannedOutcome>>(
+        plan, &CallPlan::Finished, [&] { plan.Start(calls, setup); }, clock);
 }
 
 inline ModemTestResult RunToEnd(ModemTest& test, const Settings& line, const QString& device,
                                 SimulatedClock& clock) {
-    std::optional<ModemTestResult> result;
-    const QMetaObject::Connection c = QObject::connect(
-        &test, &ModemTest::Finished, [&result](const ModemTestResult& r) { result = r; });
-    test.Start(line, device);
-    clock.RunUntil([&result] { return result.has_value(); });
-    QObject::disconnect(c);
-    return result.value_or(ModemTestResult{});
+    return RunUntilFinished<ModemTestResult>(
+        test, &ModemTest::Finished, [&] { test.Start(line, device); }, clock);
 }
 
 }  // namespace rufblitz::test
