@@ -606,6 +606,7 @@ class TestStart : public QObject {
         // Twice the same outcome, told twice.
         for (int call = 1; call <= 2; ++call) {
             QTest::keyClick(f.SendButton(), Qt::Key_Space);
+            QVERIFY(f.RunCalls());
             QCOMPARE(f.portsMade, call);
             QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
             QVERIFY(events.WaitForAnnouncement());
@@ -624,6 +625,7 @@ class TestStart : public QObject {
         f.modem.OnCommand("ATDT0", {{10, "BUSY\r\n"}});
         f.Message()->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(f.Message(), Qt::Key_Enter);
+        QVERIFY(f.RunCalls());
         QCOMPARE(f.portsMade, 3);
         QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.Message(); }, 2000));
         QTest::qWait(50);
