@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/inputrules.h"
 
 #include <algorithm>
@@ -34,15 +35,8 @@ bool MessageKeyPasses(int code, bool backspacePasses) {
 }
 
 bool IsDecimalNumber(const QString& text) {
-    if (text.isEmpty()) {
-        return false;
-    }
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
+    return !text.isEmpty() &&
+           std::ranges::all_of(text, [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 std::optional<int> WholeNumberInRange(const QString& text, int low, int high) {

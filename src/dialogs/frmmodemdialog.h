@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
@@ -22,7 +23,7 @@ class FrmModemdialog : public QDialog {
 
     // More than any trace the program writes (its replies are capped at 64 KiB); a larger file
     // is not ours and is not read.
-    static constexpr qint64 MaxTraceBytes = 1024 * 1024;
+    static constexpr qint64 MaxTraceBytes = qint64{1024} * 1024;
 
   private:
     void ShowTrace();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/frmoption.h"
 
 #include <QAbstractItemView>
@@ -366,7 +367,8 @@ void FrmOption::SaveAndClose() {
     const QString ownDefaults[] = {QString(), QString::number(Settings::DefaultDialAttempts),
                                    QString::number(Settings::DefaultRedialWaitSeconds)};
     const auto stored = [&ini](const Entry& e) {
-        const QString absent1 = QStringLiteral("\x01"), absent2 = QStringLiteral("\x02");
+        const QString absent1 = QStringLiteral("\x01");
+        const QString absent2 = QStringLiteral("\x02");
         return ReadIniValue(ini, e.section, e.key, absent1) != absent1 ||
                ReadIniValue(ini, e.section, e.key, absent2) != absent2;
     };

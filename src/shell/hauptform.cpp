@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/hauptform.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ namespace {
 
 // A book larger than this (about a thousand recipients) takes long enough to list that the
 // hourglass shows.
-constexpr qint64 HourglassBookBytes = 64 * 1024;
+constexpr qint64 HourglassBookBytes = qint64{64} * 1024;
 
 // A group's entry in cboName holds the group's name here; a recipient's holds its slot.
 constexpr int GroupNameRole = Qt::UserRole + 1;

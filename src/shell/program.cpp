@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/program.h"
 
 #include <dlfcn.h>
@@ -78,7 +79,7 @@ int SendWithoutWindow(int argc, char** argv, const QString& arguments,
 // installation puts it.
 QString ModulePath(const QString& name) {
     const QString dir = ExecutableDirectory();
-    const QString beside = QDir(dir).filePath(name);
+    QString beside = QDir(dir).filePath(name);
     if (QFileInfo::exists(beside)) {
         return beside;
     }
@@ -122,11 +123,11 @@ QString ArgumentString(int argc, char** argv) {
 }
 
 QString HelpFilePath(const QString& programDirectory) {
-    const QString inProgramDirectory = JoinPath(programDirectory, HelpFileName);
+    QString inProgramDirectory = JoinPath(programDirectory, HelpFileName);
     if (QFileInfo::exists(inProgramDirectory)) {
         return inProgramDirectory;
     }
-    const QString besideExecutable = JoinPath(ExecutableDirectory(), HelpFileName);
+    QString besideExecutable = JoinPath(ExecutableDirectory(), HelpFileName);
     if (QFileInfo::exists(besideExecutable)) {
         return besideExecutable;
     }

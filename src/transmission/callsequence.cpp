@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "transmission/callsequence.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/programstate.h"
@@ -239,11 +241,11 @@ bool CallSequence::CommandTextsAreClean(const QList<std::pair<QString, QString>>
     // A carriage return inside a number would end the dial command and make the rest a command
     // of its own; no character below 32 (nor 127) may become part of what the modem reads. The
     // text itself is never shown: one of them is the password.
-    for (const auto& [what, text] : texts) {
-        if (HasControlCharacter(text)) {
-            Refuse(what + ControlCharacterText);
-            return false;
-        }
+    const auto dirty = std::ranges::find_if(
+        texts, [](const auto& entry) { return HasControlCharacter(entry.second); });
+    if (dirty != texts.end()) {
+        Refuse(dirty->first + ControlCharacterText);
+        return false;
     }
     return true;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -66,7 +67,7 @@ class CallTrace {
     void MaskSecret(const QString& secret);
     void ClearSecret();
 
-    static constexpr qsizetype ReplyLimit = 64 * 1024;
+    static constexpr qsizetype ReplyLimit = qsizetype{64} * 1024;
 
   private:
     void WriteLine(const QString& text);
