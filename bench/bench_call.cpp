@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole page call through the transmission window against the modem simulator, with real
 // timers and the real serial port.
 //   call_cpu_fraction    CPU time of the call over its wall time

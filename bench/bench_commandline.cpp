@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page from the command line without a display: the real rufblitz binary against the modem
 // simulator, beside two minimal senders of the same five commands with the same pauses and
 // nothing else: a script (minimal_sender.py, run by python3) and a compiled program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paging gateway, the real program against the modem simulator:
 //   gateway_overhead_ratio     time from SEND to its 250 over the time of the same page from the
 //                              command line, both whole calls (target <= 1.01)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the transmission window costs while a call waits: the real rufblitz binary on a real X
 // server sends a command-line page with PauseRuf=10, and its CPU time is sampled over an
 // interval inside that pause (which the simulator's transcript places: from the dial's OK to

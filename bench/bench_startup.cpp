@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of the real rufblitz binary, watched from outside on a real X server, against a Qt
 // Widgets hello-world: from the process's start to its main window being mapped, and its
 // resident memory once the window is up and the memory has settled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command-line page told to end: SIGTERM to the real rufblitz binary while it waits for the
 // network's prompt (a 27-s pause after the dial) and while it waits for the dial's reply (a
 // simulator that answers only after 30 s), measured from outside.

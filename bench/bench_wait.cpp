@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WaitForResponse against the modem simulator: what a wait costs and how soon it sees a reply.
 //   wait_cpu_fraction        CPU time of a 10-second wait with no reply over its wall time
 //   reply_latency_ms_median  from the simulator's last reply byte to the wait's return

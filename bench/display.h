@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A real X server for the benchmarks, and an X client that sees windows appear on it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets of tests/fuzz longer than scripts/fuzz.sh does, one after the other so
 # that their speeds can be compared, and prints per target the inputs run, the inputs a second
 # and the failing inputs found (a crash, broken invariant, sanitizer report, leak or hang; a run

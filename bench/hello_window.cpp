@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the program's start: the least a Qt Widgets main window costs.
 #include <QApplication>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as a child of its own and writes down what wait4 says about it.
 //   measured_run RESULTFILE PROGRAM [ARGS...]
 // RESULTFILE gets "exit=<code> signal=<n> cpu_ms=<x> maxrss_kb=<n>"; the exit status is 0 when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a page costs: the program's five modem commands with its pauses and nothing else,
 // as for settings with Initstring=ATDP and the network's number 01681: 1 s after the reset,
 // PAUSERUF seconds after the dial, 2 s after the log-in and after the message.

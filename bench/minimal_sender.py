@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The least a page costs, as a script: the program's five modem commands with its pauses and
 # nothing else, as minimal_sender.cpp sends them (Initstring=ATDP, the network's number 01681:
 # 1 s after the reset, PAUSERUF seconds after the dial, 2 s after the log-in and the message).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the transmission window during a pause: a bare window that moves one ring
 // every 200 ms and does nothing else.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Gives every C++, CMake, shell and Python source file that lacks it the licence line, as its
 # first line, or after a #! line and a Python coding line. Run once from the top of the
 # checkout, then switch scripts/check-spdx.sh on.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads every window of Rufblitz as a screen reader does, through the AT-SPI bus, in a desktop
 # session of its own (Xvfb, session bus, accessibility bus, the modem simulator): each window's
 # tree with roles, names, descriptions, states and label relations, the inputs without a name,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source package and the binary packages from this checkout as it would be
 # committed (tracked files and new ones that are not ignored), in a fresh copy of it, so that
 # nothing of a build tree or an earlier package build gets in. The upstream tarball is that

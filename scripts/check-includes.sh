@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each folder of src/ may include only itself and the folders before it in this order; an include
 # that runs the other way ties a lower layer to a higher one. Folders of the same rank stand side
 # by side and include nothing of each other: the gateway knows no dialog, and no dialog the

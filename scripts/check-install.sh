@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the package on a fresh Debian 12 in a throwaway root, as its users would: `apt
 # install ./rufblitz_....deb` with what it depends on from Debian, a page from an ordinary
 # user of that system through the modem simulator without a display, the paging gateway as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source and binary packages (scripts/build-package.sh, without the tests,
 # which ./test has run on the same sources) and checks them as Debian's tools and a user would:
 # lintian, hardening-check, mandoc, man and groff, appstreamcli and desktop-file-validate, each

@@ -6,15 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Off until the one commit that gives every file its line (scripts/add-spdx.sh) is in: set to 1
-# then.
-enforce=0
-
-if ((enforce == 0)); then
-    echo "check-spdx: switched off (scripts/check-spdx.sh, enforce=0)"
-    exit 0
-fi
-
 . scripts/spdx-files.sh
 missing=0
 while read -r _ file; do

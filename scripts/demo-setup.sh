@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prepares the demo program directory DIR for ./run: a settings file whose COM2 is the modem
 # simulator's link DIR/modem, with short pauses, and a recipient book with a few samples. An
 # existing book is kept (the user may have changed it); the settings are rewritten only when

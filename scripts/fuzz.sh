@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of tests/fuzz with clang (in build/fuzz) and runs each for a fixed
 # number of inputs, starting from its seed corpus. Fails on a crash, a broken invariant, a
 # sanitizer report, a leak or a hang.

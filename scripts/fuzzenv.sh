@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What scripts/fuzz.sh and bench/fuzz.sh share (sourced, with $root the project and $build the
 # fuzz build directory set): the scratch directory and sanitizer settings of a run, and the seeds
 # and options of each target.

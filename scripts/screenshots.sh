@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts every window under a virtual X server and saves a picture of each in docs/images/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

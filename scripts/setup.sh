@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests and the demo need, when they are missing:
 # with them what builds the Debian package (dpkg-dev, debhelper) and what checks it (lintian,
 # hardening-check from devscripts, mandoc, appstream, desktop-file-utils, man-db), what

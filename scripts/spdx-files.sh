@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists the repository's source files that carry a licence line, one a line, with the comment
 # mark their line takes: C++ (//), CMake, shell and Python (#). Shell scripts without a suffix
 # are found by their first line. Sourced by check-spdx.sh and add-spdx.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry of the gateway module librufblitz-gateway.so, which the program loads by this name
 // for --snpp (see RunProgram): the gateway's network code loads with it and with nothing else.
 #include "common/console.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Opens every window of the real Rufblitz in a desktop session of its own and reads it through
 the AT-SPI bus, as a screen reader would: each window's tree with roles, names, descriptions,
 states and label relations, the inputs a screen reader cannot name, the main window's tab order

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads Rufblitz's windows as a screen reader does: through the AT-SPI bus with pyatspi.
 
 Import only after the session's environment is in os.environ: pyatspi finds the buses there.

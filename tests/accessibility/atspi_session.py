@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A desktop session of its own for reading Rufblitz through the accessibility bus.
 
 An X server on a free display, a private session bus with the AT-SPI bus on it, the modem

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The accessibility tree as the AT-SPI bridge reads it, through the test helpers: which label
 // placements give an input its name and its "labelled by" relation in this Qt, whether a status
 // change reaches a screen reader as an event, and what the main window exports today.

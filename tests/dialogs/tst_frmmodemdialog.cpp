@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window that shows the last call's modem dialogue, through real widgets: what it shows for
 // a trace, for none and for files it must not read, and how its text gets to the clipboard.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transmission window against the modem simulator, through the real serial port, in real
 // time. Pulse dialling and no configured pauses keep each call to the fixed pauses.
 #include <QDate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A modem that needs a setup command before it takes a dial ending in ";" (a software modem
 // that must be put into voice class first), against the modem simulator through the real serial
 // port and the real transmission window. The setting comes from the settings file as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace of the last call's modem dialogue (LETZTERRUF.TXT) as the real program leaves it: a
 // page from the command line of the rufblitz binary against the modem simulator, a call the
 // program refuses, and calls killed at random moments while the trace is being written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the real rufblitz binary, run without a display against the modem
 // simulator: which calls are made, what the user is told, the outcome line and the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A crash at any moment of a write: worker_crash appends to a full log, rewrites it, writes two
 // settings and changes the recipient book in a loop, and is killed (SIGKILL) at a random moment,
 // hundreds of times. After every kill each file must be one the worker wrote as a whole.

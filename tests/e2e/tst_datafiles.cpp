@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real binary from the command line with data files that are not what the program wrote: a
 // settings file it cannot read sends nothing, and another user's link at the log or the book is
 // told of and left alone. Links of another user need two real accounts (root and "nobody").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No room or no right to write: a size limit on files, a full disk, a program directory the
 // program may not write to, and one that vanishes during a call. Nothing may crash, what is on
 // the disk stays byte for byte, and the user is told where the program can tell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A misbehaving or vanishing modem during a call: the real transmission window and serial port
 // against the simulator, which vanishes, talks garbage, babbles without end, answers too late
 // or floods. Every call must end with the right outcome, logged, with the port given back, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as the paging gateway, against the modem simulator: HylaFAX's sendpage pages
 // through it with its default options and with -n, a plain SNPP dialogue, a command-line page
 // handed over while it runs, the single instance, the end by SIGTERM with the queue kept, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gateway killed at any moment loses no queued page: the real gateway takes pages over SNPP and
 // calls them through the simulator, and is killed with SIGKILL at a random moment, again and
 // again: while it takes a SEND and writes the page's file, while it calls, between. After every

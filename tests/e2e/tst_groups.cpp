@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Groups, redial and starts that wait their turn, through the real binary from a script (no
 // display) against the modem simulator: the calls made, the lines printed, the exit status and
 // the log.

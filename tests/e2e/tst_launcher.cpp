@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A launcher as the user meets it: placed through the real main window and icon dialog, then
 // started by its Exec line as a desktop would start it (without our environment), against the
 // modem simulator. This test is built beside the rufblitz binary, so the launcher it places

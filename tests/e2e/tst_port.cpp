@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real binary on a configured port that no modem can be reached through: a device that is no
 // serial port, and one that another run's lock file holds, a run that still goes on or one of
 // another account that was killed. Each is refused before any byte, with exit status 2 and no log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pauses and time limits on the real clock: the real binary against the simulator, timed by the
 // simulator's own monotonic clock. A pause must last its full length, a limit must end the wait
 // within the second after it; the upper bounds leave room for a busy machine.

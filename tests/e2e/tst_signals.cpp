@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A call that is told to end: SIGTERM, SIGINT or SIGHUP to the real binary while it pages the
 // modem simulator (a monitoring system's time limit, Ctrl+C, a closed terminal), and SIGKILL,
 // which it cannot catch. What the user and the log are left with, and that the port is let go.

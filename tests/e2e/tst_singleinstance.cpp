@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One copy per user: a second start of the real binary, with or without a command line, sends
 // nothing, says so and brings the first copy's main window to the front.
 

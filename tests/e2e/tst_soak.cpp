@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long use: 1000 page calls in a row in one process, through the real transmission window and
 // serial port against one simulator that answers at once. The log keeps exactly the last 30 in
 // order, no file descriptor or memory is lost per call, and the calls do not get slower.

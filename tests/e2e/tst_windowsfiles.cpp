@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory as copied from Windows, through the real rufblitz binary against the modem
 // simulator: the three files named in any case, the settings with the line ends of an old Mac
 // editor or a byte-order mark in front. A page from the command line must use those settings and

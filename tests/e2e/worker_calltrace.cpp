@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes page calls for the crash test of the call's trace, until it is killed.
 //
 //   worker_calltrace <dir>   prints "ready", then pages "Lauf 1", "Lauf 2", ... (1234567, message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the storage operations on a program directory for the crash and disk-full tests.
 //
 //   worker_crash loop <dir> <first>   prints "ready", then for ever: appends to the log,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LOG.DAT from the input, then appends (and the log viewer's rewrite and delete) driven by the
 // input. After every step the file must hold exactly what a byte-level model predicts: at most
 // 30 records kept by an append unless the file already held more, the new record last, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rufblitz.INI from the input: every read must agree with a reference reader written from the
 // Windows profile rules, and one write must change exactly its own line (or add its key or
 // section where Windows adds it) and nothing else.

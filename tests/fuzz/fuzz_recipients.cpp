@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EMPFANG.RBX from the input, then adds, changes, deletes and reads driven by the input. After
 // every step the file must hold exactly what a byte-level model of the book predicts.
 //

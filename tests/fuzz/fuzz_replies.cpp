@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modem's answer from the input, delivered in pieces by the scripted port in simulated time,
 // classified by WaitForResponse. A reference classifier searches the whole text received so far
 // at each piece boundary, in the order of precedence (expected reply, NO CARRIER, ERROR,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SNPP session from arbitrary client bytes: fed whole and fed in pieces (their sizes from the
 // first input byte), it answers byte for byte the same. Each line the client ends gets exactly one
 // reply besides HELP's 214 lines, until QUIT; every reply is one line "NNN text" with a code of

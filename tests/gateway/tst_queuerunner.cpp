@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue runner and the modem pool with modems that the test ends by hand, on a queue folder
 // of the test's own: order, several modems at once, a modem left out, redial, the end.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SNPP server over real sockets on loopback, with modems the test ends: a plain RFC 1861
 // dialogue, the bounds on sessions and idle time, and clients that misbehave while others are
 // served.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SNPP session as clients speak it: each case is a dialogue, the client's bytes and the
 // reply codes (and where the words matter, the words) the session answers.
 

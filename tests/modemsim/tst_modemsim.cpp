@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator driven over its pseudo-terminal with plain POSIX calls, the way a serial port
 // sees it, so that the tests of the program can trust what it plays.
 

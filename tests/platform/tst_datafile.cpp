@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing a data file through symbolic links, with two real accounts: root and
 // "nobody". A link of ours or root's is followed, one of another user is not, and a link swapped
 // in at any moment never leads a read or a write astray.

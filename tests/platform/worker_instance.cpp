@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start that claims the single-instance guard, writes what happened to a log and holds the
 // guard for a while, for the tests of starts that wait their turn.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window Hauptform, driven through its real widgets offscreen; calls run against a
 // scripted modem in simulated time.
 

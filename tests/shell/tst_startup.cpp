@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start as the user meets it: the program's own start (RunWithWindows, the
 // window module's entry) on an offscreen screen, each message box seen and answered as it comes.
 // The test makes no application of its own; the program makes it, once per start.

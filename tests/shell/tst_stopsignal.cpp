@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signal to end the program (SIGTERM) while the main window runs a call: the call is cut short
 // as from the command line, logged as cancelled, and the program's event loop ends with status 1
 // once the transmission window has closed. Real windows offscreen, a real signal to this process,

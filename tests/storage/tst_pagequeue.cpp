@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queue folder's files: their bytes, the order they are read in, what is set aside and what
 // a crash leaves behind.
 

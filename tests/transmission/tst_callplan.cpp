@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Groups and redial: several calls through one plan, against the scripted modem in simulated
 // time, with the log as the program leaves it.
 #include <QCoreApplication>

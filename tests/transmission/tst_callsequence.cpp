@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call itself, without a window, against the scripted modem in simulated time: the setup
 // command after the reset, and the trace of the modem dialogue that every call leaves in the
 // program directory (LETZTERRUF.TXT), byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modem test against the modem simulator through the real serial port, in real time, and
 // against a scripted port for what goes to the port.
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // iconrender: draws the program's SVG icon at the sizes a window icon needs and writes them as
 // a C++ source of plain pixel arrays, at build time, so that the program shows its icon without
 // an SVG renderer or an image decoder at start.

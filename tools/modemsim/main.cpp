@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // modemsim: a Hayes modem on a pseudo-terminal, dialled into a paging network that answers with
 // a voice prompt and listens for touch tones. Single-threaded and deterministic, so tests and
 // benches can run the real serial code against it.

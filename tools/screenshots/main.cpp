@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens every window of Rufblitz with sample data and saves a picture of each into the folder
 // given as the first argument. The transmission window is taken during a call to the modem
 // simulator.
