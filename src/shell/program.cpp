@@ -114,14 +114,6 @@ bool DisplayAvailable() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-QString ArgumentString(int argc, char** argv) {
-    QStringList words;
-    for (int i = 1; i < argc; ++i) {
-        words << QString::fromLocal8Bit(argv[i]);
-    }
-    return words.join(QLatin1Char(' '));
-}
-
 QString HelpFilePath(const QString& programDirectory) {
     QString inProgramDirectory = JoinPath(programDirectory, HelpFileName);
     if (QFileInfo::exists(inProgramDirectory)) {

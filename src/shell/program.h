@@ -23,9 +23,6 @@ class SingleInstance;
 // line.
 int RunProgram(int argc, char** argv);
 
-// Everything after the program's name: the arguments joined by single blanks, so that
-// `/Hans Meier` arrives whole.
-QString ArgumentString(int argc, char** argv);
 // The leading options and the command line (the rest joined by single blanks) of `argv`.
 ParsedCommandLine ProgramCommandLine(int argc, char** argv);
 

@@ -1076,11 +1076,11 @@ class TestStart : public QObject {
         QCOMPARE(HelpFilePath(dir.Path()), dir.File("RUFBLITZ.HLP"));
     }
 
-    void argumentStringJoinsWithBlanks() {
+    void argumentsJoinWithBlanks() {
         QByteArray a0 = "rufblitz", a1 = "/Hans", a2 = "Meier";
         char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-        QCOMPARE(ArgumentString(3, argv), QStringLiteral("/Hans Meier"));
-        QCOMPARE(ArgumentString(1, argv), QString());
+        QCOMPARE(ProgramCommandLine(3, argv).Arguments.join(' '), QStringLiteral("/Hans Meier"));
+        QCOMPARE(ProgramCommandLine(1, argv).Arguments.join(' '), QString());
     }
 
     void messageBoxButtonsAreGerman() {
