@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transmission/calltrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomicfile.h"
@@ -68,6 +70,7 @@ void CallTrace::Begin(const QString& path, const Clock& clock, const QString& su
     // A link at the trace's name, whoever planted it, is replaced rather than followed: the
     // trace is written all the same, and no file elsewhere gets the dialogue.
     const QByteArray bytes = header.toUtf8();
+    path_ = path;
     fd_ = ReplaceFileKeepingItOpen(path, bytes);
     size_ = fd_ >= 0 ? bytes.size() : 0;
 }
@@ -188,8 +191,33 @@ void CallTrace::Result(const QString& outcomeText) {
     Note(QStringLiteral("Ergebnis: ") + outcomeText);
 }
 
+void CallTrace::TakeBackTheName() {
+    struct stat ours {};
+    // Still at the name: nothing to do. Otherwise a call that began after this one has put its
+    // file there (or someone removed it), and this call, ending later, is the last call.
+    if (::fstat(fd_, &ours) != 0 || ours.st_nlink > 0) {
+        return;
+    }
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd_);
+    const int reader = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) {
+        return;
+    }
+    QByteArray bytes(qsizetype(size_), Qt::Uninitialized);
+    const ssize_t n = ::pread(reader, bytes.data(), size_t(bytes.size()), 0);
+    ::close(reader);
+    if (n != ssize_t(bytes.size())) {
+        return;
+    }
+    const int fd = ReplaceFileKeepingItOpen(path_, bytes);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 void CallTrace::Finish() {
     if (fd_ >= 0) {
+        TakeBackTheName();
         ::close(fd_);
         fd_ = -1;
     }

@@ -40,7 +40,9 @@ QString CallTracePath(const QString& programDirectory);
 //
 // The header is written as a whole new file that replaces the last call's, and every further line
 // with one write() of its own, so that a crash leaves the trace up to that moment and never a mix
-// of two calls. A symbolic link at the trace's name is never followed: the new file takes the
+// of two calls. Calls side by side (the gateway's modems) each write a file of their own, and
+// the one that ends last leaves its whole dialogue at the name. A symbolic link at the trace's
+// name is never followed: the new file takes the
 // name's place. A trace that cannot be written is given up without a word: the call and its log
 // record are what matter.
 class CallTrace {
@@ -74,7 +76,9 @@ class CallTrace {
     void WriteReplyLine();
     QString Render(QStringView raw) const;
     QString Stamp() const;
+    void TakeBackTheName();
 
+    QString path_;
     int fd_ = -1;
     const Clock* clock_ = nullptr;
     qint64 startMs_ = 0;
