@@ -170,11 +170,8 @@ void CallTraceTest::killedDuringCalls() {
                            "Ergebnis: Funkruf wurde angenommen",
                            ""};
 
-    const quint32 seed = qEnvironmentVariableIsSet("RUFBLITZ_CRASH_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("RUFBLITZ_CRASH_SEED"))
-                             : QRandomGenerator::system()->generate();
+    const quint32 seed = CrashSeed();
     QRandomGenerator random(seed);
-    qInfo("crash_seed=%u", seed);
     constexpr int Kills = 60;
     int midCall = 0;
     bool traced = false;

@@ -147,11 +147,8 @@ void CrashSafetyTest::killedWhileWriting() {
     const QStringList dataFiles{LogFileName, "Rufblitz.INI", RecipientBookFileName};
 
     // A seed of its own each run, printed so that a failing run can be repeated.
-    const quint32 seed = qEnvironmentVariableIsSet("RUFBLITZ_CRASH_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("RUFBLITZ_CRASH_SEED"))
-                             : QRandomGenerator::system()->generate();
+    const quint32 seed = CrashSeed();
     QRandomGenerator random(seed);
-    qInfo("crash_seed=%u", seed);
 
     Seen seen;
     qint64 recordsWritten = 0;

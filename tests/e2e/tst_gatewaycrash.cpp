@@ -62,11 +62,8 @@ class TestGatewayCrash : public QObject {
         const int kills = qEnvironmentVariableIsSet("RUFBLITZ_GATEWAY_KILLS")
                               ? qEnvironmentVariableIntValue("RUFBLITZ_GATEWAY_KILLS")
                               : 40;
-        const quint32 seed = qEnvironmentVariableIsSet("RUFBLITZ_CRASH_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("RUFBLITZ_CRASH_SEED"))
-                                 : QRandomGenerator::system()->generate();
+        const quint32 seed = CrashSeed();
         QRandomGenerator random(seed);
-        qInfo("crash_seed=%u", seed);
 
         TempProgramDir home;
         ModemSim sim({"--dial-delay", "50", "--tone-delay", "5"});

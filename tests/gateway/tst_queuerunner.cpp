@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "gateway/queuerunner.h"
 #include "support/fakepagecaller.h"
@@ -56,8 +57,12 @@ struct Rig {
         lastRefusal = refusal;
         return submission;
     }
-    // Lets the runner start what it can.
-    void Settle() { QTest::qWait(5); }
+    // Lets the runner go on until `done` holds: a fixed wait is too short on a busy machine.
+    bool Settle(const std::function<bool()>& done) { return WaitFor(done, 5000); }
+    // Until `count` calls have started.
+    bool SettleCalls(qsizetype count) {
+        return Settle([this, count] { return bank.Calls().size() >= count; });
+    }
 
     TempProgramDir dir;
     SimulatedClock clock;
@@ -84,10 +89,10 @@ class TestQueueRunner : public QObject {
         QCOMPARE(rig.Files(), QStringList({"0000000001.RUF", "0000000002.RUF", "0000000003.RUF"}));
         QSignalSpy finished(submission, &Submission::Finished);
         for (int i = 0; i < 3; ++i) {
-            rig.Settle();
+            QVERIFY(rig.Settle([&] { return rig.bank.Running() == QList<int>{i}; }));
             QCOMPARE(rig.bank.Running(), QList<int>{i});
             rig.bank.Finish(i, FakeModemBank::Accepted());
-            rig.Settle();
+            QVERIFY(rig.Settle([&] { return rig.Files().size() == 2 - i; }));
             QCOMPARE(rig.Files().size(), 2 - i);
         }
         QCOMPARE(rig.bank.Labels(), QStringList({"A", "B", "C"}));
@@ -101,17 +106,17 @@ class TestQueueRunner : public QObject {
         Submission* submission = rig.Submit({"A", "B", "C", "D"});
         QVERIFY(submission);
         QSignalSpy finished(submission, &Submission::Finished);
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(2));
         QCOMPARE(rig.bank.Running(), QList<int>({0, 1}));
         QCOMPARE(rig.bank.Calls()[0].Com, 2);
         QCOMPARE(rig.bank.Calls()[1].Com, 3);
         rig.bank.Finish(1, FakeModemBank::Accepted());
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(3));
         QCOMPARE(rig.bank.Calls()[2].Page.Label, QString("C"));
         QCOMPARE(rig.bank.Calls()[2].Com, 3);
         rig.bank.Finish(0, FakeModemBank::Ended(CallOutcome::NoDialtone));
         rig.bank.Finish(2, FakeModemBank::Accepted());
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(4));
         rig.bank.Finish(3, FakeModemBank::Accepted());
         QVERIFY(finished.wait(1000));
         const QList<PlannedOutcome> outcomes = submission->Outcomes();
@@ -126,28 +131,28 @@ class TestQueueRunner : public QObject {
     void failedModemIsLeftOut() {
         Rig rig({2, 3});
         QVERIFY(rig.Submit({"A"}));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(1));
         QCOMPARE(rig.bank.Calls()[0].Com, 2);
         rig.bank.Finish(0, FakeModemBank::ModemFailed("Der COM-Port kann nicht geöffnet werden!"));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(2));
         QCOMPARE(rig.bank.Calls().size(), 2);
         QCOMPARE(rig.bank.Calls()[1].Com, 3);
         QCOMPARE(rig.bank.Calls()[1].Page.Label, QString("A"));
         QVERIFY2(rig.told.filter("COM2 bleibt 5 Minuten außen vor").size() == 1,
                  qPrintable(rig.told.join('\n')));
         rig.bank.Finish(1, FakeModemBank::Accepted());
-        rig.Settle();
+        QVERIFY(rig.Settle([&] { return rig.Files().isEmpty(); }));
 
         // COM2 is free and next in turn, but out: B goes to COM3.
         QVERIFY(rig.Submit({"B"}));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(3));
         QCOMPARE(rig.bank.Calls()[2].Com, 3);
         rig.bank.Finish(2, FakeModemBank::Accepted());
-        rig.Settle();
+        QVERIFY(rig.Settle([&] { return rig.Files().isEmpty(); }));
 
         rig.clock.Advance(5 * 60 * 1000);
         QVERIFY(rig.Submit({"C"}));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(4));
         QCOMPARE(rig.bank.Calls()[3].Com, 2);
     }
 
@@ -158,9 +163,9 @@ class TestQueueRunner : public QObject {
         Submission* submission = rig.Submit({"A"});
         QSignalSpy problems(submission, &Submission::Problem);
         QSignalSpy finished(submission, &Submission::Finished);
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(1));
         rig.bank.Finish(0, FakeModemBank::ModemFailed("kaputt 2"));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(2));
         rig.bank.Finish(1, FakeModemBank::ModemFailed("kaputt 3"));
         QVERIFY(finished.wait(1000));
         QCOMPARE(submission->Outcomes().front().What, PlannedOutcome::Kind::Refused);
@@ -169,7 +174,7 @@ class TestQueueRunner : public QObject {
         QCOMPARE(rig.Files(), QStringList());
 
         QVERIFY(rig.Submit({"B"}));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(3));
         QCOMPARE(rig.bank.Calls().size(), 3);
         QCOMPARE(rig.bank.Calls()[2].Page.Label, QString("B"));
     }
@@ -180,12 +185,12 @@ class TestQueueRunner : public QObject {
         Rig rig({2}, {2, 1}, true);
         Submission* submission = rig.Submit({"A", "B"});
         QSignalSpy finished(submission, &Submission::Finished);
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(1));
         rig.bank.Finish(0, FakeModemBank::Ended(CallOutcome::Busy));
-        rig.Settle();
+        QVERIFY(rig.SettleCalls(2));
         QCOMPARE(rig.bank.Calls()[1].Page.Label, QString("B"));
         rig.bank.Finish(1, FakeModemBank::Accepted());
-        rig.Settle();
+        QVERIFY(rig.Settle([&] { return rig.told.contains("B: Funkruf wurde angenommen"); }));
         QCOMPARE(rig.bank.Calls().size(), 2);
         QVERIFY(WaitFor([&] { return rig.bank.Calls().size() == 3; }, 5000));
         QCOMPARE(rig.bank.Calls()[2].Page.Label, QString("A"));
@@ -218,7 +223,7 @@ class TestQueueRunner : public QObject {
         runner.Restore(waiting);
         QString refusal;
         QVERIFY(runner.Submit(Pages({"Z"}), &refusal));
-        QTest::qWait(5);
+        QVERIFY(WaitFor([&] { return bank.Calls().size() == 1; }, 5000));
         QCOMPARE(bank.Labels(), QStringList{"X"});
         QSignalSpy stopped(&runner, &QueueRunner::Stopped);
         runner.Stop();

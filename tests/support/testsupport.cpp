@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -64,6 +65,17 @@ void ProcessEventsOnce(int maxWaitMs) {
     }();
     deadline->start(std::max(maxWaitMs, 0));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+quint32 CrashSeed() {
+    bool given = false;
+    // Parsed as unsigned: the printed seeds reach 4294967295, past what an int takes.
+    quint32 seed = qEnvironmentVariable("RUFBLITZ_CRASH_SEED").trimmed().toUInt(&given);
+    if (!given) {
+        seed = QRandomGenerator::system()->generate();
+    }
+    qInfo("crash_seed=%u", seed);
+    return seed;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

@@ -64,6 +64,10 @@ void ProcessEventsOnce(int maxWaitMs);
 // Waits (real time) until `condition` holds or `timeoutMs` passes; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
+// The seed of a test that kills at random moments: RUFBLITZ_CRASH_SEED (any unsigned 32-bit
+// number, as printed) repeats a run; otherwise a new one. Printed as crash_seed=N.
+quint32 CrashSeed();
+
 // Our account's name, or its number when the account database has none.
 QString OwnUserName();
 // Writes a file of one byte at `path`.
