@@ -78,10 +78,6 @@ int InheritedSocket() {
     return FirstInheritedFd;
 }
 
-QString Rufe(qsizetype count) {
-    return count == 1 ? QStringLiteral("1 Ruf") : QStringLiteral("%1 Rufe").arg(count);
-}
-
 // A command-line start of the same user hands its pages over and waits for their outcomes.
 void TakeHandOver(QueueRunner& runner, HandOverRequest* request) {
     const auto send = [request](const HandOverMessage& message) {
@@ -195,9 +191,9 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
         return std::make_unique<SequencePageCaller>(state, com);
     };
     const RedialRule redial{state.Settings.Wahlversuche, state.Settings.Wahlabstand};
-    // One call at a time while the call waits for its modem in an event loop of its own.
+    // The call runs on the event loop with a port of its own: every modem may call at once.
     QueueRunner runner(queue, modems, makeCaller, *state.Adapters.Clock, redial, TellOnConsole,
-                       options.Verbose, 1);
+                       options.Verbose, int(modems.size()));
     // From here on a command-line start hands its pages over instead of being refused.
     instance.AcceptHandOvers(
         [&runner](HandOverRequest* request) { TakeHandOver(runner, request); });
@@ -227,12 +223,12 @@ int RunGateway(int argc, char** argv, const GatewayOptions& options) {
                            names.size() == 1 ? QStringLiteral("Modem") : QStringLiteral("Modems"),
                            names.join(QStringLiteral(", ")), state.Paths.ProgramDirectory));
     if (!waiting.isEmpty()) {
-        TellOnConsole(QStringLiteral("%1 aus der Warteschlange des letzten Laufs gehen hinaus.")
-                          .arg(Rufe(waiting.size())));
+        TellOnConsole(QStringLiteral("%1 aus der Warteschlange des letzten Laufs %2 hinaus.")
+                          .arg(Rufe(waiting.size()), waiting.size() == 1
+                                                         ? QStringLiteral("geht")
+                                                         : QStringLiteral("gehen")));
         runner.Restore(waiting);
     }
-    instance.AcceptHandOvers(
-        [&runner](HandOverRequest* request) { TakeHandOver(runner, request); });
 
     QSocketNotifier signalWatch(signalPipe[0], QSocketNotifier::Read);
     bool stopping = false;

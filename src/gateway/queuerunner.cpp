@@ -20,6 +20,10 @@ void Submission::Settle(qsizetype index, const PlannedOutcome& outcome) {
     }
 }
 
+QString Rufe(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 Ruf") : QStringLiteral("%1 Rufe").arg(count);
+}
+
 QueueRunner::QueueRunner(PageQueue& queue, const QList<int>& ports,
                          const PageCallerFactory& makeCaller, const Clock& clock, RedialRule redial,
                          std::function<void(const QString&)> tell, bool verbose, int maxCalls,
@@ -109,10 +113,10 @@ Submission* QueueRunner::Submit(QList<QueuedPage> pages, QString* refusal) {
         }
     }
     if (entries_.size() + callable.size() > PageQueueCapacity) {
-        *refusal = QStringLiteral(
-                       "Die Warteschlange ist voll (%1 Rufe warten schon). Es wird nichts "
-                       "gesendet.")
-                       .arg(entries_.size());
+        *refusal =
+            QStringLiteral("Die Warteschlange ist voll (%1 %2 schon). Es wird nichts gesendet.")
+                .arg(Rufe(entries_.size()),
+                     entries_.size() == 1 ? QStringLiteral("wartet") : QStringLiteral("warten"));
         return nullptr;
     }
     if (!queue_.Add(callable)) {

@@ -46,6 +46,9 @@ class Submission : public QObject {
     qsizetype left_ = 0;
 };
 
+// A count of pages as the gateway says it: "1 Ruf", "2 Rufe".
+QString Rufe(qsizetype count);
+
 // The redial rules of [SCALL].
 struct RedialRule {
     int Attempts = 1;     // calls at most, for a busy or unanswered line

@@ -27,6 +27,37 @@ QString AddressText(const QHostAddress& address, quint16 port) {
     return QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
+// Why the gateway cannot listen, in the words of its other messages: Qt's own are English.
+QString ListenProblem(QAbstractSocket::SocketError error, quint16 port) {
+    const QString which =
+        port != 0 ? QStringLiteral("Port %1").arg(port) : QStringLiteral("Der Port");
+    switch (error) {
+        case QAbstractSocket::SocketAccessError:
+            return which +
+                   QStringLiteral(
+                       " ist geschützt; Ports unter 1024 darf nur root öffnen (oder die "
+                       "Socket-Unit von systemd, die ihn dem Gateway übergibt). Ein Port ab "
+                       "1024 geht ohne, zum Beispiel --snpp=4444.");
+        case QAbstractSocket::AddressInUseError:
+            return which + QStringLiteral(
+                               " ist schon belegt, von einem anderen Programm oder einem "
+                               "zweiten Gateway.");
+        case QAbstractSocket::SocketAddressNotAvailableError:
+            return QStringLiteral(
+                "Die Adresse gehört keiner Netzwerkschnittstelle dieses Rechners.");
+        case QAbstractSocket::UnsupportedSocketOperationError:
+            return QStringLiteral("Diese Art Adresse (IPv4 oder IPv6) kann dieser Rechner nicht.");
+        case QAbstractSocket::SocketResourceError:
+            return QStringLiteral("Das System hat keine Sockets mehr frei.");
+        default:
+            return port != 0 ? QStringLiteral("Der Socket meldet einen Fehler (Nummer %1).")
+                                   .arg(int(error))
+                             : QStringLiteral(
+                                   "Der übergebene Deskriptor ist kein TCP-Socket, der "
+                                   "auf Verbindungen wartet.");
+    }
+}
+
 }  // namespace
 
 QString ListenAddress::Text() const {
@@ -108,7 +139,7 @@ SnppServer::~SnppServer() {
 
 bool SnppServer::Listen(const ListenAddress& address, QString* problem) {
     if (!server_->listen(address.Address, address.Port)) {
-        *problem = server_->errorString();
+        *problem = ListenProblem(server_->serverError(), address.Port);
         return false;
     }
     return true;
@@ -116,7 +147,7 @@ bool SnppServer::Listen(const ListenAddress& address, QString* problem) {
 
 bool SnppServer::Adopt(int descriptor, QString* problem) {
     if (!server_->setSocketDescriptor(descriptor)) {
-        *problem = server_->errorString();
+        *problem = ListenProblem(server_->serverError(), 0);
         return false;
     }
     return true;
@@ -134,9 +165,10 @@ void SnppServer::OnNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         const QString origin = AddressText(socket->peerAddress(), socket->peerPort());
         if (connections_.size() >= limits_.MaxSessions) {
-            tell_(QStringLiteral("Verbindung von %1 abgewiesen: schon %2 Sitzungen")
-                      .arg(origin)
-                      .arg(limits_.MaxSessions));
+            tell_(QStringLiteral("Verbindung von %1 abgewiesen: schon %2")
+                      .arg(origin, limits_.MaxSessions == 1
+                                       ? QStringLiteral("1 Sitzung")
+                                       : QStringLiteral("%1 Sitzungen").arg(limits_.MaxSessions)));
             socket->write(SnppSession::TooManySessions());
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromHost();
@@ -230,7 +262,7 @@ void SnppServer::Submit(Connection* connection, const QList<SnppTarget>& targets
         }
         return outcomes;
     };
-    tell_(QStringLiteral("Sendung von %1: %2 Ruf(e)").arg(connection->Peer).arg(pages.size()));
+    tell_(QStringLiteral("Sendung von %1: %2").arg(connection->Peer, Rufe(pages.size())));
     if (pages.isEmpty()) {
         Apply(connection, connection->Session.Finish(outcomesWith({})));
         return;

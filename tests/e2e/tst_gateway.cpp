@@ -19,6 +19,7 @@
 #include "storage/log.h"
 #include "storage/pagequeue.h"
 #include "storage/recipients.h"
+#include "support/foreignuser.h"
 #include "support/gatewayprocess.h"
 #include "support/modemsim.h"
 #include "support/process.h"
@@ -65,6 +66,23 @@ QByteArray ReplyLine(QTcpSocket& socket, int timeoutMs = 60000) {
         },
         timeoutMs);
     return line.trimmed();
+}
+
+// When the simulator saw the first command that begins with `prefix`, on the machine's monotonic
+// clock (microseconds), or -1.
+qint64 CommandAt(const ModemSim& sim, const QString& prefix) {
+    for (const QJsonObject& event : sim.Events("command")) {
+        if (event.value("line").toString().startsWith(prefix)) {
+            return qint64(event.value("mono_us").toDouble());
+        }
+    }
+    return -1;
+}
+
+// Two simulators as COM2 and COM3, both modems of the gateway.
+QByteArray TwoModems(const QString& com2, const QString& com3, const QByteArray& extra = {}) {
+    return "[Ports]\r\nCOM2=" + QFile::encodeName(com2) + "\r\nCOM3=" + QFile::encodeName(com3) +
+           "\r\n" + FastIni + extra + "[SNPP]\r\nModems=2,3\r\n";
 }
 
 }  // namespace
@@ -220,7 +238,7 @@ class TestGateway : public QObject {
         QVERIFY2(again.Start(), qPrintable(again.Errors()));
         QVERIFY(again.WaitForTold("1234567: Funkruf wurde angenommen"));
         QVERIFY(
-            again.Told().contains("1 Ruf aus der Warteschlange des letzten Laufs gehen hinaus."));
+            again.Told().contains("1 Ruf aus der Warteschlange des letzten Laufs geht hinaus."));
         QVERIFY(WaitFor([&] { return QueueFiles(home.Path()).isEmpty(); }));
         QCOMPARE(again.Stop(SIGINT), 0);
     }
@@ -293,6 +311,158 @@ class TestGateway : public QObject {
         QCOMPARE(silent.Commands().size(), resets);
     }
 
+    // Two modems call at once through the real call: the second page is dialled on COM3 while
+    // COM2 is still in the first one's call. The page on the slow COM2 began first and ends
+    // last: each provisional record of LOG.DAT is replaced by its own call's outcome, and
+    // LETZTERRUF.TXT holds the whole dialogue of the call that ended last, nothing of the other.
+    void twoModemsCallAtOnce() {
+        TempProgramDir home;
+        ModemSim slow({"--dial-delay", "2500"});
+        ModemSim quick({"--dial-delay", "300"});
+        QVERIFY(slow.Start() && quick.Start());
+        home.Write("Rufblitz.INI", TwoModems(slow.Device(), quick.Device()));
+        GatewayProcess gateway(home.Path());
+        QVERIFY2(gateway.Start(), qPrintable(gateway.Errors()));
+        QVERIFY2(gateway.Errors().contains("Modems COM2, COM3,"), qPrintable(gateway.Errors()));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, gateway.Port());
+        QVERIFY(ReplyLine(socket).startsWith("220 "));
+        socket.write("PAGE 1111111\r\nPAGE 2222222\r\nMESS 42\r\nSEND\r\n");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(ReplyLine(socket).startsWith("250 "));
+        }
+        QCOMPARE(ReplyLine(socket), QByteArray("250 1111111: Funkruf wurde angenommen; 2222222: "
+                                               "Funkruf wurde angenommen"));
+
+        // Each dial came before the other call's last command: the calls overlapped.
+        const auto lastCommand = [](const ModemSim& sim) {
+            return qint64(sim.Events("command").back().value("mono_us").toDouble());
+        };
+        const qint64 slowDial = CommandAt(slow, "ATDP016811111111");
+        const qint64 quickDial = CommandAt(quick, "ATDP016812222222");
+        QVERIFY2(slowDial > 0 && quickDial > 0, qPrintable(gateway.Errors()));
+        QVERIFY2(quickDial < lastCommand(slow) && slowDial < lastCommand(quick),
+                 qPrintable(QString("COM2 dial %1, last command %2; COM3 dial %3, last command %4")
+                                .arg(slowDial)
+                                .arg(lastCommand(slow))
+                                .arg(quickDial)
+                                .arg(lastCommand(quick))));
+
+        const QList<LogRecord> log = ReadLog(home.File(LogFileName));
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].Name.trimmed(), QString("1111111"));
+        QCOMPARE(log[1].Name.trimmed(), QString("2222222"));
+        for (const LogRecord& record : log) {
+            QCOMPARE(record.Result.trimmed(), QString("Funkruf wurde angenommen"));
+            QCOMPARE(record.Message.trimmed(), QString("42"));
+        }
+
+        const QStringList trace = QString::fromUtf8(home.Read("LETZTERRUF.TXT")).split('\n');
+        QVERIFY2(trace.size() > 4, qPrintable(trace.join('\n')));
+        QVERIFY(trace[0].startsWith("Rufblitz: Modemdialog vom "));
+        QCOMPARE(trace[1], QString("Ruf an 1111111"));
+        QVERIFY2(trace[2].contains("Anschluß COM2 ("), qPrintable(trace.join('\n')));
+        QCOMPARE(trace.filter("Modemdialog vom").size(), 1);
+        QCOMPARE(trace.filter("Ergebnis:").size(), 1);
+        QVERIFY(trace.filter("2222222").isEmpty());
+        QVERIFY(!trace.filter("> ATDP016811111111;").isEmpty());
+        QCOMPARE(trace.last(), QString());  // ends with a whole line
+        QVERIFY2(trace[trace.size() - 2].endsWith("  Ergebnis: Funkruf wurde angenommen"),
+                 qPrintable(trace.join('\n')));
+    }
+
+    // A modem that fails before the dial (its port missing, here) is left out for five minutes
+    // and its page goes to the other; one whose call fails after the dial (busy, no carrier) is
+    // the line's fault, not the modem's: it is not left out and serves the next page in turn.
+    void modemFailures_data() {
+        QTest::addColumn<QStringList>("com2");  // simulator options; empty: no device at all
+        QTest::addColumn<QString>("reply");     // to the first SEND
+        QTest::addColumn<bool>("leftOut");
+        QTest::newRow("port missing") << QStringList() << "250 Funkruf wurde angenommen" << true;
+        QTest::newRow("busy") << QStringList{"--on-dial", "busy"} << "554 Gegenstelle war besetzt!"
+                              << false;
+        QTest::newRow("no carrier") << QStringList{"--on-dial", "no-carrier"}
+                                    << "554 Konnte keine Verbindung herstellen!" << false;
+    }
+    void modemFailures() {
+        QFETCH(QStringList, com2);
+        QFETCH(QString, reply);
+        QFETCH(bool, leftOut);
+        TempProgramDir home;
+        ModemSim first(com2 + QStringList{"--dial-delay", "50"});
+        ModemSim other({"--dial-delay", "50"});
+        QVERIFY(other.Start());
+        const bool present = !com2.isEmpty();
+        QVERIFY(!present || first.Start());
+        const QString missing = home.File("kein-modem");
+        home.Write("Rufblitz.INI", TwoModems(present ? first.Device() : missing, other.Device()));
+        GatewayProcess gateway(home.Path());
+        QVERIFY2(gateway.Start(), qPrintable(gateway.Errors()));
+
+        const auto send = [&](const QString& message) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, gateway.Port());
+            ReplyLine(socket);
+            socket.write(QString("PAGE 1234567\r\nMESS %1\r\nSEND\r\n").arg(message).toLatin1());
+            ReplyLine(socket);
+            ReplyLine(socket);
+            return QString::fromUtf8(ReplyLine(socket));
+        };
+        const QString answer = send("1");
+        QVERIFY2(answer.startsWith(reply), qPrintable(answer + '\n' + gateway.Errors()));
+        const QStringList said = gateway.Told().filter("COM2 bleibt 5 Minuten außen vor: ");
+        if (leftOut) {
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.front().endsWith(" Der Ruf an 1234567 geht an ein anderes Modem."),
+                     qPrintable(said.front()));
+            QVERIFY(other.Commands().contains("ATDT1#;"));
+        } else {
+            QVERIFY2(said.isEmpty(), qPrintable(gateway.Errors()));
+            QVERIFY(first.Commands().contains("ATDP016811234567;"));
+            QVERIFY(!other.Commands().contains("ATDP016811234567;"));
+        }
+        // The next pages: COM3 is next in turn, then COM2 again unless it is left out.
+        QVERIFY(send("2").startsWith("250 "));
+        QVERIFY(other.Commands().contains("ATDT2#;"));
+        send("3");
+        QCOMPARE(other.Commands().contains("ATDT3#;"), leftOut);
+        if (!leftOut) {
+            QCOMPARE(first.Commands().filter("ATDP016811234567;").size(), 2);
+        }
+    }
+
+    // Port 444 needs root (or systemd's socket): an ordinary user is told so in German.
+    void portProtected() {
+        QFile limit("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+        if (!limit.open(QIODevice::ReadOnly) || limit.readAll().trimmed().toInt() <= 444) {
+            QSKIP("every user may listen on port 444 on this machine");
+        }
+        const bool asOther = ::geteuid() == 0;
+        if (const QString why = asOther ? WhyNoOtherUser() : QString(); !why.isEmpty()) {
+            QSKIP(qPrintable(why));
+        }
+        UnprivilegedDir home;
+        UnprivilegedDir runtime;
+        QVERIFY(home.IsValid() && runtime.IsValid());
+        ReachablePrograms programs;
+        const QString module = QFileInfo(RUFBLITZ_BINARY).dir().filePath("librufblitz-gateway.so");
+        QVERIFY(programs.Make({RUFBLITZ_BINARY, module}));
+        QProcess p;
+        p.setProcessEnvironment(ProgramEnvironment(home.Path(), runtime.Path()));
+        if (asOther) {
+            p.setChildProcessModifier(BecomeOtherUser);
+        }
+        p.start(programs.Copy(RUFBLITZ_BINARY), {"--snpp"});
+        const Outcome o = CollectOutcome(p);
+        QCOMPARE(o.status, 2);
+        QCOMPARE(o.told,
+                 QStringList{"Das SNPP-Gateway kann nicht auf 127.0.0.1:444 hören: Port 444 ist "
+                             "geschützt; Ports unter 1024 darf nur root öffnen (oder die "
+                             "Socket-Unit von systemd, die ihn dem Gateway übergibt). Ein Port "
+                             "ab 1024 geht ohne, zum Beispiel --snpp=4444."});
+    }
+
     void refusedStarts_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("told");
@@ -324,6 +494,11 @@ class TestGateway : public QObject {
         QCOMPARE(o.told.size(), 1);
         QVERIFY2(o.told.front().startsWith(
                      QString("Das SNPP-Gateway kann nicht auf 127.0.0.1:%1 hören: ")
+                         .arg(other.serverPort())),
+                 qPrintable(o.errors));
+        QVERIFY2(o.told.front().endsWith(
+                     QString(": Port %1 ist schon belegt, von einem anderen Programm oder einem "
+                             "zweiten Gateway.")
                          .arg(other.serverPort())),
                  qPrintable(o.errors));
     }
