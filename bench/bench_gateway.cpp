@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "outside.h"
 #include "storage/pagequeue.h"
 #include "support/gatewayprocess.h"
 #include "support/modemsim.h"
@@ -36,31 +37,6 @@ using namespace rufblitz::test;
 namespace {
 
 const QByteArray FastIni = "[Modem]\r\nInitstring=ATDP\r\nPauseRuf=0\r\n";
-
-// utime + stime of a process, in seconds.
-double CpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-           double(sysconf(_SC_CLK_TCK));
-}
-
-qint64 RssKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-        }
-    }
-    return -1;
-}
 
 QByteArray Line(QTcpSocket& socket, int timeoutMs = 120000) {
     QByteArray line;
@@ -172,13 +148,20 @@ double IdleCpuFraction(int seconds) {
             return -1;
         }
     }
-    const qint64 pid = gateway.Process().processId();
-    const double before = CpuSeconds(pid);
+    const auto pid = pid_t(gateway.Process().processId());
+    // The scheduler's count in ns: clock ticks (10 ms) are too coarse for a figure this small.
+    const std::optional<double> before = bench::RunTimeMs(pid);
     QElapsedTimer timer;
     timer.start();
     // Within the idle limit of a minute: the sessions stay open.
     QThread::sleep(seconds);
-    return (CpuSeconds(pid) - before) / (timer.nsecsElapsed() / 1e9);
+    const std::optional<double> after = bench::RunTimeMs(pid);
+    if (!before || !after) {
+        return -1;
+    }
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("gateway_idle_cpu_ms=%.3f\ngateway_idle_wall_ms=%.0f\n", *after - *before, wallMs);
+    return (*after - *before) / wallMs;
 }
 
 // The resident memory of a gateway that has settled with `queued` pages waiting (its first call
@@ -211,7 +194,7 @@ qint64 SettledRssKb(int queued) {
         return -1;
     }
     QThread::msleep(1500);
-    return RssKb(gateway.Process().processId());
+    return bench::VmRssKb(pid_t(gateway.Process().processId())).value_or(-1);
 }
 
 }  // namespace
@@ -230,7 +213,7 @@ int main(int argc, char** argv) {
     std::printf("gateway_two_modem_speedup=%.3f\n", one > 0 && two > 0 ? one / two : -1.0);
     std::fflush(stdout);
 
-    std::printf("gateway_idle_cpu_fraction=%.5f\n", IdleCpuFraction(idleSeconds));
+    std::printf("gateway_idle_cpu_fraction=%.6f\n", IdleCpuFraction(idleSeconds));
     std::fflush(stdout);
 
     const qint64 empty = SettledRssKb(0);

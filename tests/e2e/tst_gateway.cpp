@@ -229,6 +229,9 @@ class TestGateway : public QObject {
             QVERIFY(ReplyLine(socket).startsWith("421 "));
             QVERIFY2(gateway.Errors().contains("; 1 Ruf in der Warteschlange."),
                      qPrintable(gateway.Errors()));
+            // Cancelled as the window's cancel does: the modem hung up, the call logged so.
+            QVERIFY(slow.WaitForEvent("hangup", 1, 5000));
+            QCOMPARE(LastLogLine(home.Path()), QString("1234567 | Ruf wurde abgebrochen! | 3"));
         }
         QCOMPARE(QueueFiles(home.Path()), QStringList{"0000000001.RUF"});
         ModemSim fast({"--dial-delay", "50"});
@@ -241,6 +244,35 @@ class TestGateway : public QObject {
             again.Told().contains("1 Ruf aus der Warteschlange des letzten Laufs geht hinaus."));
         QVERIFY(WaitFor([&] { return QueueFiles(home.Path()).isEmpty(); }));
         QCOMPARE(again.Stop(SIGINT), 0);
+    }
+
+    // SIGTERM while two modems call: both calls are cancelled and both pages stay queued.
+    void sigtermDuringTwoCalls() {
+        TempProgramDir home;
+        ModemSim first({"--dial-delay", "60000"});
+        ModemSim second({"--dial-delay", "60000"});
+        QVERIFY(first.Start() && second.Start());
+        home.Write("Rufblitz.INI", TwoModems(first.Device(), second.Device()));
+        GatewayProcess gateway(home.Path());
+        QVERIFY2(gateway.Start(), qPrintable(gateway.Errors()));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, gateway.Port());
+        QVERIFY(ReplyLine(socket).startsWith("220 "));
+        socket.write("PAGE 1111111\r\nPAGE 2222222\r\nMESS 3\r\nSEND\r\n");
+        QVERIFY(first.WaitForEvent("command", 2) && second.WaitForEvent("command", 2));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(gateway.Stop(SIGTERM, 10000), 0);
+        QVERIFY(timer.elapsed() < 6000);
+        QVERIFY2(gateway.Errors().contains("Das Gateway ist beendet; 2 Rufe in der Warteschlange."),
+                 qPrintable(gateway.Errors()));
+        QCOMPARE(QueueFiles(home.Path()), QStringList({"0000000001.RUF", "0000000002.RUF"}));
+        QVERIFY(first.WaitForEvent("hangup", 1, 5000) && second.WaitForEvent("hangup", 1, 5000));
+        const QList<LogRecord> log = ReadLog(home.File(LogFileName));
+        QCOMPARE(log.size(), 2);
+        for (const LogRecord& record : log) {
+            QCOMPARE(record.Result.trimmed(), QString("Ruf wurde abgebrochen!"));
+        }
     }
 
     // Socket activation: the listening socket comes as descriptor 3 with LISTEN_PID and
