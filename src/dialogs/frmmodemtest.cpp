@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/announcer.h"
 #include "common/elements.h"
 #include "common/helpcontext.h"
 #include "common/programstate.h"
@@ -38,6 +39,8 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
                            QWidget* parent)
     : QDialog(parent), state_(state), line_(line), device_(device) {
     setObjectName(QStringLiteral("frmModemtest"));
+    // It shows no title bar; this is the name a screen reader gives it.
+    setWindowTitle(QStringLiteral("Modem testen"));
     MakeToolWindow(this);
     ResizeTwips(this, 5460, 4710);
 
@@ -62,6 +65,7 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     dialogueBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     PlaceTwips(dialogueBox_, RoomLeft, RoomTop, RoomWidth, RoomBottom - RoomTop);
     SetHelpContext(dialogueBox_, HelpModemTest);
+    dialogueBox_->setAccessibleName(QStringLiteral("Modemdialog"));
 
     // Plain text: a device path is shown as it is, never read as markup. Selectable, so that a
     // command it names can be copied.
@@ -73,6 +77,8 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     diagnosisLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                              Qt::TextSelectableByKeyboard);
     ApplyDarkBlueText(diagnosisLabel_);
+    // What the test found is heard as it shows, wherever the focus is.
+    announcer_ = new Announcer(this, Announcer::InWindow);
 
     closeButton_ = AddButton(frame, QStringLiteral("cmdSchließen"), CloseCaption, 2640, 4110, 1200,
                              360, HelpModemTest);
@@ -111,6 +117,7 @@ void FrmModemtest::showEvent(QShowEvent* event) {
 
 void FrmModemtest::ShowDiagnosis(const QString& text) {
     diagnosisLabel_->setText(text);
+    announcer_->Announce(text);
     // The text takes the lines it needs at the foot of the room, the dialogue all the rest; a
     // long diagnosis leaves the dialogue at least a third.
     const int top = TwipsToPixelsY(RoomTop);

@@ -14,6 +14,7 @@ class QTimer;
 
 namespace rufblitz {
 
+class Announcer;
 struct ProgramState;
 class SerialPort;
 
@@ -59,6 +60,7 @@ class FrmModemtest : public QDialog {
     QPushButton* closeButton_ = nullptr;     // cmdSchließen
     QPushButton* helpButton_ = nullptr;      // cmdHilfe
     QTimer* startTimer_ = nullptr;
+    Announcer* announcer_ = nullptr;
 
     bool started_ = false;
     bool running_ = false;

@@ -592,10 +592,12 @@ class TestStart : public QObject {
         Fixture f({{"Meier", "1234567", "112"}});
         QVERIFY(f.Load());
         AccessibilityEvents events;
-        const auto announced = [&events] { return events.TakeAnnouncements(); };
+        // The main window's: the transmission window tells its steps in its own status bar.
+        const QString main = f.main->objectName();
+        const auto announced = [&events, &main] { return events.TakeAnnouncements(main); };
         // The recipient chosen with the keys is told too.
         f.Pick(0);
-        QVERIFY(events.WaitForAnnouncement());
+        QVERIFY(events.WaitForAnnouncement(5000, main));
         QCOMPARE(announced(), QStringList{"Meier"});
         QTest::keyClick(f.Names(), Qt::Key_Tab);
         QTest::keyClick(f.Message(), Qt::Key_Tab);
@@ -610,7 +612,7 @@ class TestStart : public QObject {
             QVERIFY(f.RunCalls());
             QCOMPARE(f.portsMade, call);
             QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
-            QVERIFY(events.WaitForAnnouncement());
+            QVERIFY(events.WaitForAnnouncement(5000, main));
             QCOMPARE(f.Status()->text(), Accepted);
             QCOMPARE(announced(), QStringList{Accepted});
         }
