@@ -7,6 +7,7 @@
 #include "storage/settings.h"
 #include "transmission/modemtest.h"
 
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -54,6 +55,7 @@ class FrmModemtest : public QDialog {
     std::unique_ptr<ModemTest> test_;
     ModemTestResult result_;
 
+    QGroupBox* frame_ = nullptr;             // fraModemtest
     QLabel* deviceLabel_ = nullptr;          // lblGerät
     QPlainTextEdit* dialogueBox_ = nullptr;  // txtDialog
     QLabel* diagnosisLabel_ = nullptr;       // lblErgebnis
@@ -61,6 +63,11 @@ class FrmModemtest : public QDialog {
     QPushButton* helpButton_ = nullptr;      // cmdHilfe
     QTimer* startTimer_ = nullptr;
     Announcer* announcer_ = nullptr;
+
+    // The window's height and what depends on it before a long diagnosis makes it taller.
+    int windowHeight_ = 0;
+    int frameHeight_ = 0;
+    int buttonTop_ = 0;
 
     bool started_ = false;
     bool running_ = false;
