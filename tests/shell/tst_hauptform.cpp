@@ -39,6 +39,7 @@
 #include "support/accessibletree.h"
 #include "support/dialogsupport.h"
 #include "support/forwardingport.h"
+#include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
 #include "support/textentry.h"
@@ -447,6 +448,33 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), "2 von 3 Rufen angenommen");
         QVERIFY(f.Status()->fontMetrics().horizontalAdvance(f.Status()->text()) + 4 <=
                 f.Status()->width());
+    }
+
+    // A member the book holds without a number (as the Windows program stores a number never
+    // typed: seven blanks) is not paged: dialling would reach the network's number alone. Its
+    // line says why; the others are paged.
+    void groupMemberWithoutANumber() {
+        Fixture f;
+        f.dir.Write("EMPFANG.RBX", RecipientSlotBytes("Meier", "1111111", "11", "1") +
+                                       RecipientSlotBytes("Leer", "       ", "33", "2") +
+                                       RecipientSlotBytes("M\xFCller", "2222222", "22", "3"));
+        f.dir.Write("Rufblitz.INI", "[Gruppen]\r\nTeam=Meier;Leer;M\xFCller\r\n");
+        QVERIFY(f.Load());
+        QCOMPARE(f.Names()->itemText(3), QStringLiteral("Team (Gruppe)"));
+        f.Pick(3);
+        Focus(f.Message());
+        QTest::keyClicks(f.Message(), "77");
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QTest::keyClick(f.Message(), Qt::Key_Return);
+        QVERIFY(f.RunCalls());
+        QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
+        QCOMPARE(boxes.Texts(),
+                 QStringList{
+                     "Gruppe Team: 2 von 3 Rufen angenommen\n\nMeier: " + Accepted +
+                     "\nLeer: keine Rufnummer gespeichert, nicht gesendet\nMüller: " + Accepted});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(ReadLog(f.state.Paths.LogPath()).size(), 2);
     }
 
     // The box and the status line after a group, from the members' outcomes.
