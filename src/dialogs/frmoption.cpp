@@ -400,12 +400,16 @@ void FrmOption::SaveAndClose() {
 }
 
 void FrmOption::EditPorts() {
-    FrmAnschluesse dialog(state_, FindSerialDevices(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        ShowPortDevices();
-        // The ports dialog has written them: calls use them from now on, saved settings or not.
-        ReadPortDevices(state_.Paths.IniPath(), state_.Settings);
-    }
+    auto* ports = new FrmAnschluesse(state_, FindSerialDevices(), this);
+    connect(ports, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) {
+            ShowPortDevices();
+            // The ports dialog has written them: calls use them from now on, saved settings or
+            // not.
+            ReadPortDevices(state_.Paths.IniPath(), state_.Settings);
+        }
+    });
+    ShowModalDialog(ports);
 }
 
 void FrmOption::TestModem() {

@@ -33,7 +33,6 @@
 #include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
-#include "platform/launcherstore.h"
 #include "platform/text.h"
 #include "shell/groupreport.h"
 #include "shell/program.h"
@@ -439,27 +438,23 @@ void Hauptform::PlaceIcon() {
         recipientList_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    LauncherStore launchers;
-    FrmGruppe dialog(state_, launchers, this);
-    dialog.exec();
+    ShowModalDialog(new FrmGruppe(state_, launchers_, this));
 }
 
 void Hauptform::OpenRecipientBook() {
-    {
-        FrmEmpfaenger dialog(state_, this);
-        dialog.exec();
-    }
-    FillRecipientList();
+    auto* book = new FrmEmpfaenger(state_, this);
+    connect(book, &QDialog::finished, this, &Hauptform::FillRecipientList);
+    ShowModalDialog(book);
 }
 
 void Hauptform::OpenGroups() {
-    {
-        FrmRufgruppen dialog(state_, this);
-        if (dialog.exec() != QDialog::Accepted) {
-            return;
+    auto* groups = new FrmRufgruppen(state_, this);
+    connect(groups, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) {
+            FillRecipientList();
         }
-    }
-    FillRecipientList();
+    });
+    ShowModalDialog(groups);
 }
 
 void Hauptform::OpenLogViewer() {
@@ -482,8 +477,7 @@ void Hauptform::OpenReRegistration() {
 }
 
 void Hauptform::OpenAbout() {
-    FrmInfo dialog(state_, this);
-    dialog.exec();
+    ShowModalDialog(new FrmInfo(state_, this));
 }
 
 void Hauptform::keyPressEvent(QKeyEvent* event) {

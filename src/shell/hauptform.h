@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "common/mainwindowlink.h"
+#include "platform/launcherstore.h"
 #include "shell/mainmenu.h"
 #include "shell/statuslinerule.h"
 
@@ -97,6 +98,7 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     QLineEdit* statusLine_ = nullptr;     // txtStatus
     Announcer* announcer_ = nullptr;      // in Frame3D2, the status bar
     QPointer<FrmLogDat> logViewer_;
+    LauncherStore launchers_;  // what the icon dialog places launchers with
     StatusLineRule statusRule_;
     bool closing_ = false;
     bool exitConfirmed_ = false;  // "&Ende" asked already
