@@ -389,13 +389,15 @@ void FrmOption::SaveAndClose() {
             allWritten = false;
         }
     }
-    if (!allWritten) {
-        ShowMessage(state_, this,
-                    QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"),
-                    MsgIcon::Stop);
-    }
     // Whatever the file now holds is what the program works with.
     LoadSettings(ini, state_.Settings);
+    if (!allWritten) {
+        // The window closes once the user has read it.
+        ShowMessage(state_, this,
+                    QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"),
+                    MsgIcon::Stop, [this] { accept(); });
+        return;
+    }
     accept();
 }
 

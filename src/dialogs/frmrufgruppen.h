@@ -34,6 +34,7 @@ class FrmRufgruppen : public QDialog {
     void MemberToggled(QListWidgetItem* item);
     void New();
     void Delete();
+    void DeleteGroup(int row);
     void Save();
     // The first group whose name cannot stand, with its message; -1 when all can.
     int FirstNameProblem(QString& message) const;

@@ -216,8 +216,10 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     connect(plan_.get(), &CallPlan::ModemDialogueEnded, animationTimer_, &QTimer::stop);
     connect(plan_.get(), &CallPlan::Problem, this, [this](const QString& message) {
         ShowNormalPointer();
-        // The call waits for nothing while a problem is told: the box may be modal.
-        ShowMessage(state_, this, message, MsgIcon::Stop);
+        // The call waits for nothing while a problem is told. The box outlives this window,
+        // which closes when the call has ended, often at once.
+        ShowMessage(state_, parentWidget() != nullptr ? parentWidget() : this, message,
+                    MsgIcon::Stop);
     });
     connect(plan_.get(), &CallPlan::Finished, this, &FrmSenden::CallsEnded);
 }

@@ -388,24 +388,39 @@ void Hauptform::GroupSendEnded(const QString& groupName, const QList<PlannedOutc
     statusRule_.ForgetOutcome();
 }
 
-bool Hauptform::ConfirmExit() {
-    return ShowMessage(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"),
-                       MsgIcon::Question, MsgButtons::YesNo) == QMessageBox::Yes;
+void Hauptform::AskToExit() {
+    if (exitAsked_) {
+        return;
+    }
+    exitAsked_ = true;
+    AskQuestion(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"), [this](bool yes) {
+        exitAsked_ = false;
+        if (!yes) {
+            return;
+        }
+        exitConfirmed_ = true;
+        // Answered while a close request waits for it: that request closes.
+        if (!inCloseEvent_) {
+            close();
+        }
+    });
 }
 
 void Hauptform::Exit() {
-    if (ConfirmExit()) {
-        exitConfirmed_ = true;
-        close();
-    }
+    AskToExit();
 }
 
 void Hauptform::closeEvent(QCloseEvent* event) {
     // The program ends only after the question, also when the window manager asks to close
     // (its close button, Alt+F4, the task bar).
-    if (!closing_ && !exitConfirmed_ && !ConfirmExit()) {
-        event->ignore();
-        return;
+    if (!closing_ && !exitConfirmed_) {
+        inCloseEvent_ = true;
+        AskToExit();
+        inCloseEvent_ = false;
+        if (!exitConfirmed_) {
+            event->ignore();
+            return;
+        }
     }
     if (!closing_) {
         closing_ = true;

@@ -79,7 +79,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void BuildWindow();
     void BuildMenus();
     void Run(MenuCommand command);
-    bool ConfirmExit();
+    // Asks whether the program is to end, and closes the window on Yes.
+    void AskToExit();
     // After a page: the focus back where it was, the outcome in the status line.
     void SendEnded(const QPointer<QWidget>& hadFocus);
     // Pages every member of the group with the typed message, then tells how each call ended.
@@ -101,7 +102,9 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     LauncherStore launchers_;  // what the icon dialog places launchers with
     StatusLineRule statusRule_;
     bool closing_ = false;
-    bool exitConfirmed_ = false;  // "&Ende" asked already
+    bool exitConfirmed_ = false;  // the user has said Yes to ending
+    bool exitAsked_ = false;      // the question is on the screen
+    bool inCloseEvent_ = false;
 };
 
 // How cboName shows a group: "Bereitschaft (Gruppe)".

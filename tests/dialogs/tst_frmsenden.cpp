@@ -4,12 +4,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -144,6 +146,15 @@ void FrmSendenTest::RunCall(const std::function<void(FrmSenden&)>& before,
     w.show();
     QVERIFY(time_->RunUntil([&w] { return !w.CallsRunning(); }));
     QVERIFY(!w.isVisible());
+    // A problem's box runs on the event loop and belongs to the window: it is answered before
+    // the window goes.
+    WaitFor(
+        [&w] {
+            const QList<QMessageBox*> boxes = w.findChildren<QMessageBox*>();
+            return std::none_of(boxes.cbegin(), boxes.cend(),
+                                [](const QMessageBox* box) { return box->isVisible(); });
+        },
+        5000);
     if (after) {
         after(w);
     }

@@ -893,6 +893,8 @@ class TestStart : public QObject {
         boxes.Answer(QMessageBox::Ok);
         boxes.Answer(QMessageBox::Ok);
         Item(f.main.get(), "mnuBearbeitenAusschneiden")->trigger();
+        // One box after the other, as a user meets them.
+        QVERIFY(WaitFor([&boxes] { return boxes.Pending() == 1; }));
         Item(f.main.get(), "mnuBearbeitenKopieren")->trigger();
         QCOMPARE(boxes.Texts(),
                  (QStringList{"Vor dem Ausschneiden müssen Sie einen Text auswählen!",
@@ -925,7 +927,7 @@ class TestStart : public QObject {
         bool cut = false;
         bool log = false;
         bool paste = false;
-        Later([&] {
+        const auto whileOpen = [&] {
             WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
             shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             cut = edit.Cut()->isVisible();
@@ -934,8 +936,10 @@ class TestStart : public QObject {
             if (shown != nullptr) {
                 shown->close();
             }
-        });
+        };
         QTest::mouseClick(f.Message(), Qt::RightButton);
+        // The popup opens on this event loop: it is looked at while it is open.
+        whileOpen();
         QCOMPARE(shown, edit.Menu());
         QCOMPARE(f.main->focusWidget(), f.Message());
         QVERIFY(cut);
@@ -959,6 +963,7 @@ class TestStart : public QObject {
         stillOpen.show();
         boxes.Answer(QMessageBox::Yes);
         Item(f.main.get(), "beenden")->trigger();
+        QVERIFY(boxes.WaitUntilAnswered());
         QVERIFY(!f.main->isVisible());
         QVERIFY(!stillOpen.isVisible());
         QCOMPARE(closed.count(), 1);
