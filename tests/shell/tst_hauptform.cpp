@@ -152,6 +152,14 @@ QAction* Item(QWidget* main, const QString& name) {
     return main->findChild<QAction*>(name);
 }
 
+// Types `message` into the message box and sends it with Enter; runs the calls.
+bool SendTyped(Fixture& f, const QString& message) {
+    Focus(f.Message());
+    QTest::keyClicks(f.Message(), message);
+    QTest::keyClick(f.Message(), Qt::Key_Return);
+    return f.RunCalls();
+}
+
 }  // namespace
 
 class TestStart : public QObject {
@@ -430,12 +438,9 @@ class TestStart : public QObject {
         f.Pick(2);
         QCOMPARE(f.Number()->text(), QString());
         QCOMPARE(f.main->RecipientName(), QStringLiteral("Team"));  // a launcher names the group
-        Focus(f.Message());
-        QTest::keyClicks(f.Message(), "77");
         MessageBoxAnswerer boxes;
         boxes.Answer(QMessageBox::Ok);
-        QTest::keyClick(f.Message(), Qt::Key_Return);
-        QVERIFY(f.RunCalls());
+        QVERIFY(SendTyped(f, "77"));
         QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
         QCOMPARE(f.modem.Writes().count("ATDT77#;\r"), 2);
         const QString summary = "Gruppe Team: 2 von 3 Rufen angenommen";
@@ -462,12 +467,9 @@ class TestStart : public QObject {
         QVERIFY(f.Load());
         QCOMPARE(f.Names()->itemText(3), QStringLiteral("Team (Gruppe)"));
         f.Pick(3);
-        Focus(f.Message());
-        QTest::keyClicks(f.Message(), "77");
         MessageBoxAnswerer boxes;
         boxes.Answer(QMessageBox::Ok);
-        QTest::keyClick(f.Message(), Qt::Key_Return);
-        QVERIFY(f.RunCalls());
+        QVERIFY(SendTyped(f, "77"));
         QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
         QCOMPARE(boxes.Texts(),
                  QStringList{
