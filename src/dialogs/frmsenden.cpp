@@ -216,10 +216,14 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     connect(plan_.get(), &CallPlan::ModemDialogueEnded, animationTimer_, &QTimer::stop);
     connect(plan_.get(), &CallPlan::Problem, this, [this](const QString& message) {
         ShowNormalPointer();
-        // The call waits for nothing while a problem is told. The box outlives this window,
-        // which closes when the call has ended, often at once.
-        ShowMessage(state_, parentWidget() != nullptr ? parentWidget() : this, message,
-                    MsgIcon::Stop);
+        // The call waits for nothing while a problem is told. The box belongs to the outermost
+        // window: this one closes when the call has ended, often at once, and so may the
+        // dialog that started it.
+        QWidget* owner = this;
+        while (owner->parentWidget() != nullptr) {
+            owner = owner->parentWidget();
+        }
+        ShowMessage(state_, owner, message, MsgIcon::Stop);
     });
     connect(plan_.get(), &CallPlan::Finished, this, &FrmSenden::CallsEnded);
 }
