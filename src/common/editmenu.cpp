@@ -102,7 +102,8 @@ void EditMenu::ApplyOpeningRule() {
 }
 
 void EditMenu::Popup() {
-    menu_->exec(QCursor::pos());
+    // Shown, not run in a loop of its own.
+    menu_->popup(QCursor::pos());
 }
 
 void EditMenu::PopupFor(QWidget* box) {

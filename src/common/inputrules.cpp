@@ -88,8 +88,11 @@ PagerNumber CheckPagerNumber(const QString& text, NumberSource source) {
             }
             return {number, fault};
         }
-        case NumberSource::GroupMember:
-            return {TrimBlanks(text)};
+        case NumberSource::GroupMember: {
+            // A member stored without a number would page nobody: the network's number alone.
+            const QString number = TrimBlanks(text);
+            return {number, number.isEmpty() ? NumberFault::Empty : NumberFault::None};
+        }
     }
     return {text, NumberFault::Empty};
 }

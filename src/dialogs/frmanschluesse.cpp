@@ -151,9 +151,11 @@ void FrmAnschluesse::SaveAndClose() {
         }
     }
     if (!allWritten) {
+        // The window closes once the user has read it.
         ShowMessage(state_, this,
                     QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"),
-                    MsgIcon::Stop);
+                    MsgIcon::Stop, [this] { accept(); });
+        return;
     }
     accept();
 }

@@ -332,15 +332,17 @@ void FrmEmpfaenger::Delete() {
         nameList_->setFocus();
         return;
     }
-    if (ShowMessage(state_, this, QStringLiteral("Soll der Empfänger wirklich gelöscht werden?"),
-                    MsgIcon::Question, MsgButtons::YesNo) != QMessageBox::Yes) {
-        return;
-    }
-    if (!DeleteRecipient(state_.Paths.BookPath(), ChosenSlot())) {
-        ShowMessage(state_, this, NotSaved);
-        return;
-    }
-    Reset();
+    AskQuestion(state_, this, QStringLiteral("Soll der Empfänger wirklich gelöscht werden?"),
+                [this](bool yes) {
+                    if (!yes) {
+                        return;
+                    }
+                    if (!DeleteRecipient(state_.Paths.BookPath(), ChosenSlot())) {
+                        ShowMessage(state_, this, NotSaved);
+                        return;
+                    }
+                    Reset();
+                });
 }
 
 // While editing, the default and cancel buttons are hidden: Enter then does nothing (no default

@@ -260,14 +260,19 @@ int FrmLogDat::MergeAppended(int selectedRow) {
 }
 
 void FrmLogDat::DeleteEntry() {
-    int row = SelectedRow();
+    const int row = SelectedRow();
     if (row < 0) {
         return;
     }
-    if (ShowMessage(state_, this, QStringLiteral("Wollen Sie den Eintrag löschen?"),
-                    MsgIcon::Question, MsgButtons::YesNo) != QMessageBox::Yes) {
-        return;
-    }
+    AskQuestion(state_, this, QStringLiteral("Wollen Sie den Eintrag löschen?"),
+                [this, row](bool yes) {
+                    if (yes) {
+                        DeleteRow(row);
+                    }
+                });
+}
+
+void FrmLogDat::DeleteRow(int row) {
     row = MergeAppended(row);
     if (row >= 0) {
         QList<LogRecord> remaining = GridRecords();
@@ -286,15 +291,16 @@ void FrmLogDat::DeleteEntry() {
 }
 
 void FrmLogDat::DeleteAll() {
-    if (ShowMessage(state_, this, QStringLiteral("Logdatei Löschen?"), MsgIcon::Question,
-                    MsgButtons::YesNo) != QMessageBox::Yes) {
-        return;
-    }
-    if (!DeleteLog(state_.Paths.LogPath())) {
-        ShowMessage(state_, this, QStringLiteral("Die Logdatei konnte nicht gelöscht werden!"));
-    }
-    FillGrid();
-    messageBox_->clear();
+    AskQuestion(state_, this, QStringLiteral("Logdatei Löschen?"), [this](bool yes) {
+        if (!yes) {
+            return;
+        }
+        if (!DeleteLog(state_.Paths.LogPath())) {
+            ShowMessage(state_, this, QStringLiteral("Die Logdatei konnte nicht gelöscht werden!"));
+        }
+        FillGrid();
+        messageBox_->clear();
+    });
 }
 
 // Asked for again while it is open, the window comes forward as it is.

@@ -41,6 +41,8 @@ class FrmLogDat : public QDialog {
     int MergeAppended(int selectedRow);
 
     void DeleteEntry();
+    // Once the user has said yes: the entry in row `row` goes from the grid and the file.
+    void DeleteRow(int row);
     void DeleteAll();
     void ShowModemDialogue();
     void ShowEditMenu();

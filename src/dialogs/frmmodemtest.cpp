@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
+#include "common/announcer.h"
 #include "common/elements.h"
 #include "common/helpcontext.h"
 #include "common/programstate.h"
@@ -31,6 +33,8 @@ constexpr int RoomTop = 780;
 constexpr int RoomWidth = 5040;
 constexpr int RoomBottom = 4020;
 constexpr int RoomGap = 90;
+// What the dialogue keeps when a long text shows below it: ten lines.
+constexpr int DialogueMinimum = 2040;
 
 }  // namespace
 
@@ -38,11 +42,13 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
                            QWidget* parent)
     : QDialog(parent), state_(state), line_(line), device_(device) {
     setObjectName(QStringLiteral("frmModemtest"));
+    // It shows no title bar; this is the name a screen reader gives it.
+    setWindowTitle(QStringLiteral("Modem testen"));
     MakeToolWindow(this);
     ResizeTwips(this, 5460, 4710);
 
-    QGroupBox* frame =
-        MakeFrame3D(this, QStringLiteral("fraModemtest"), QStringLiteral("Modem testen"));
+    frame_ = MakeFrame3D(this, QStringLiteral("fraModemtest"), QStringLiteral("Modem testen"));
+    QGroupBox* frame = frame_;
     PlaceTwips(frame, 60, 60, 5340, 4590);
     EnableWindowDrag(frame);
 
@@ -62,6 +68,7 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     dialogueBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     PlaceTwips(dialogueBox_, RoomLeft, RoomTop, RoomWidth, RoomBottom - RoomTop);
     SetHelpContext(dialogueBox_, HelpModemTest);
+    dialogueBox_->setAccessibleName(QStringLiteral("Modemdialog"));
 
     // Plain text: a device path is shown as it is, never read as markup. Selectable, so that a
     // command it names can be copied.
@@ -73,6 +80,8 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     diagnosisLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                              Qt::TextSelectableByKeyboard);
     ApplyDarkBlueText(diagnosisLabel_);
+    // What the test found is heard as it shows, wherever the focus is.
+    announcer_ = new Announcer(this, Announcer::InWindow);
 
     closeButton_ = AddButton(frame, QStringLiteral("cmdSchließen"), CloseCaption, 2640, 4110, 1200,
                              360, HelpModemTest);
@@ -82,6 +91,10 @@ FrmModemtest::FrmModemtest(ProgramState& state, const Settings& line, const QStr
     connect(closeButton_, &QPushButton::clicked, this, &FrmModemtest::CloseOrCancel);
     connect(helpButton_, &QPushButton::clicked, this, &FrmModemtest::ShowHelp);
     SetTabOrder({closeButton_, helpButton_, dialogueBox_});
+    // Where a long diagnosis makes the window taller from.
+    buttonTop_ = closeButton_->y();
+    frameHeight_ = frame_->height();
+    windowHeight_ = height();
 
     setWindowModality(Qt::ApplicationModal);
     port_ = state_.Adapters.MakeSerialPort();
@@ -111,19 +124,34 @@ void FrmModemtest::showEvent(QShowEvent* event) {
 
 void FrmModemtest::ShowDiagnosis(const QString& text) {
     diagnosisLabel_->setText(text);
-    // The text takes the lines it needs at the foot of the room, the dialogue all the rest; a
-    // long diagnosis leaves the dialogue at least a third.
+    announcer_->Announce(text);
+    // The text takes the lines it needs at the foot of the room, the dialogue the rest but never
+    // less than its minimum: a longer text makes the window taller, so that no line is cut.
     const int top = TwipsToPixelsY(RoomTop);
-    const int bottom = TwipsToPixelsY(RoomBottom);
-    const int height = text.isEmpty()
-                           ? 0
-                           : std::min(diagnosisLabel_->heightForWidth(diagnosisLabel_->width()),
-                                      (bottom - top) * 2 / 3);
+    const int textHeight =
+        text.isEmpty() ? 0 : diagnosisLabel_->heightForWidth(diagnosisLabel_->width());
+    const int gap = textHeight == 0 ? 0 : TwipsToPixelsY(RoomGap);
+    const int taller = std::max(
+        0, top + TwipsToPixelsY(DialogueMinimum) + gap + textHeight - TwipsToPixelsY(RoomBottom));
+    const int bottom = TwipsToPixelsY(RoomBottom) + taller;
     const QRect place = diagnosisLabel_->geometry();
-    diagnosisLabel_->setGeometry(place.x(), bottom - height, place.width(), height);
-    const int gap = height == 0 ? 0 : TwipsToPixelsY(RoomGap);
+    diagnosisLabel_->setGeometry(place.x(), bottom - textHeight, place.width(), textHeight);
     dialogueBox_->setGeometry(dialogueBox_->x(), top, dialogueBox_->width(),
-                              bottom - height - gap - top);
+                              bottom - textHeight - gap - top);
+    for (QPushButton* button : {closeButton_, helpButton_}) {
+        button->move(button->x(), buttonTop_ + taller);
+    }
+    frame_->resize(frame_->width(), frameHeight_ + taller);
+    const bool grows = windowHeight_ + taller > height();
+    setFixedSize(width(), windowHeight_ + taller);
+    // Still all on the screen.
+    if (grows && screen() != nullptr) {
+        const QRect screenRoom = screen()->availableGeometry();
+        if (frameGeometry().bottom() > screenRoom.bottom()) {
+            move(x(), std::max(screenRoom.top(),
+                               y() - (frameGeometry().bottom() - screenRoom.bottom())));
+        }
+    }
 }
 
 void FrmModemtest::StartTest() {

@@ -7,6 +7,7 @@
 #include "storage/settings.h"
 #include "transmission/modemtest.h"
 
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,6 +15,7 @@ class QTimer;
 
 namespace rufblitz {
 
+class Announcer;
 struct ProgramState;
 class SerialPort;
 
@@ -53,12 +55,19 @@ class FrmModemtest : public QDialog {
     std::unique_ptr<ModemTest> test_;
     ModemTestResult result_;
 
+    QGroupBox* frame_ = nullptr;             // fraModemtest
     QLabel* deviceLabel_ = nullptr;          // lblGerät
     QPlainTextEdit* dialogueBox_ = nullptr;  // txtDialog
     QLabel* diagnosisLabel_ = nullptr;       // lblErgebnis
     QPushButton* closeButton_ = nullptr;     // cmdSchließen
     QPushButton* helpButton_ = nullptr;      // cmdHilfe
     QTimer* startTimer_ = nullptr;
+    Announcer* announcer_ = nullptr;
+
+    // The window's height and what depends on it before a long diagnosis makes it taller.
+    int windowHeight_ = 0;
+    int frameHeight_ = 0;
+    int buttonTop_ = 0;
 
     bool started_ = false;
     bool running_ = false;

@@ -389,23 +389,29 @@ void FrmOption::SaveAndClose() {
             allWritten = false;
         }
     }
-    if (!allWritten) {
-        ShowMessage(state_, this,
-                    QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"),
-                    MsgIcon::Stop);
-    }
     // Whatever the file now holds is what the program works with.
     LoadSettings(ini, state_.Settings);
+    if (!allWritten) {
+        // The window closes once the user has read it.
+        ShowMessage(state_, this,
+                    QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"),
+                    MsgIcon::Stop, [this] { accept(); });
+        return;
+    }
     accept();
 }
 
 void FrmOption::EditPorts() {
-    FrmAnschluesse dialog(state_, FindSerialDevices(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        ShowPortDevices();
-        // The ports dialog has written them: calls use them from now on, saved settings or not.
-        ReadPortDevices(state_.Paths.IniPath(), state_.Settings);
-    }
+    auto* ports = new FrmAnschluesse(state_, FindSerialDevices(), this);
+    connect(ports, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) {
+            ShowPortDevices();
+            // The ports dialog has written them: calls use them from now on, saved settings or
+            // not.
+            ReadPortDevices(state_.Paths.IniPath(), state_.Settings);
+        }
+    });
+    ShowModalDialog(ports);
 }
 
 void FrmOption::TestModem() {

@@ -263,10 +263,14 @@ void FrmRufgruppen::Delete() {
     }
     const QString question = QStringLiteral("Wollen Sie die Gruppe %1 löschen?")
                                  .arg(TrimBlanksAndTabs(groups_[row].Name));
-    if (ShowMessage(state_, this, question, MsgIcon::Question, MsgButtons::YesNo) !=
-        QMessageBox::Yes) {
-        return;
-    }
+    AskQuestion(state_, this, question, [this, row](bool yes) {
+        if (yes) {
+            DeleteGroup(row);
+        }
+    });
+}
+
+void FrmRufgruppen::DeleteGroup(int row) {
     groups_.removeAt(row);
     {
         // While the item goes, the list would show its neighbour by its old row.

@@ -17,7 +17,7 @@ struct ProgramState;
 
 // The groups dialog frmRufgruppen, shown modally by the main window: creates, renames, edits and
 // deletes the groups of recipients. The groups are edited in memory and written only by "&OK",
-// and only when they changed; once exec() returns Accepted the settings file holds them.
+// and only when they changed; once it has finished with Accepted the settings file holds them.
 class FrmRufgruppen : public QDialog {
     Q_OBJECT
   public:
@@ -34,6 +34,7 @@ class FrmRufgruppen : public QDialog {
     void MemberToggled(QListWidgetItem* item);
     void New();
     void Delete();
+    void DeleteGroup(int row);
     void Save();
     // The first group whose name cannot stand, with its message; -1 when all can.
     int FirstNameProblem(QString& message) const;

@@ -11,14 +11,17 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
+#include "common/announcer.h"
 #include "common/elements.h"
 #include "common/mainwindowlink.h"
 #include "common/messagebox.h"
 #include "common/pointer.h"
 #include "common/programstate.h"
+#include "common/screenreader.h"
 #include "common/twips.h"
 #include "common/windowdrag.h"
 #include "platform/serialport.h"
@@ -29,6 +32,12 @@ namespace rufblitz {
 namespace {
 
 constexpr int AnimationIntervalMs = 200;
+
+// The status the call plan shows each second while it waits to dial again.
+bool IsRedialCountdown(const QString& status) {
+    static const QRegularExpression countdown(QStringLiteral("Wahlwiederholung in \\d+ s$"));
+    return countdown.match(status).hasMatch();
+}
 
 struct CaptionLine {
     const char* objectName;
@@ -113,6 +122,8 @@ FrmSenden::FrmSenden(ProgramState& state, CallRequest request, QWidget* parent)
 FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* parent)
     : QDialog(parent), state_(state), calls_(std::move(calls)) {
     setObjectName(QStringLiteral("frmSenden"));
+    // It shows no title bar; this is the name a screen reader gives it.
+    setWindowTitle(QStringLiteral("Ruf senden"));
     MakeToolWindow(this);
     // Modal as the window always was, but shown with show(): its calls run on the program's
     // event loop, not on one of its own.
@@ -128,6 +139,8 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     animationPanel_->setMouseTracking(true);
     animationPanel_->installEventFilter(this);
     waves_ = new RadioWaves(animationPanel_, rings_);
+    waves_->setObjectName(QStringLiteral("Funkwellen"));
+    HideFromScreenReader(waves_);
 
     int top = 360;
     for (const CaptionLine& line : CaptionLines) {
@@ -149,6 +162,8 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     PlaceTwips(statusFrame, 45, 1800, 3015, 375);
     statusLine_ = AddStatusLine(statusFrame, QStringLiteral("txtStatus"), 120, 120, 2775, 225);
     statusLine_->setFocusPolicy(Qt::NoFocus);
+    statusLine_->setAccessibleName(QStringLiteral("Status"));
+    announcer_ = new Announcer(statusFrame);
 
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("Zeit1"));
@@ -190,6 +205,7 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     plan_ = std::make_unique<CallPlan>(*state_.Adapters.Clock, *port_);
     connect(plan_.get(), &CallPlan::StatusChanged, this, [this](const QString& status) {
         ShowStatusText(statusLine_, status);
+        AnnounceStatus(status);
         emit StatusChanged(status);
     });
     connect(plan_.get(), &CallPlan::AttemptStarted, this, [this] {
@@ -200,8 +216,14 @@ FrmSenden::FrmSenden(ProgramState& state, QList<PlannedCall> calls, QWidget* par
     connect(plan_.get(), &CallPlan::ModemDialogueEnded, animationTimer_, &QTimer::stop);
     connect(plan_.get(), &CallPlan::Problem, this, [this](const QString& message) {
         ShowNormalPointer();
-        // The call waits for nothing while a problem is told: the box may be modal.
-        ShowMessage(state_, this, message, MsgIcon::Stop);
+        // The call waits for nothing while a problem is told. The box belongs to the outermost
+        // window: this one closes when the call has ended, often at once, and so may the
+        // dialog that started it.
+        QWidget* owner = this;
+        while (owner->parentWidget() != nullptr) {
+            owner = owner->parentWidget();
+        }
+        ShowMessage(state_, owner, message, MsgIcon::Stop);
     });
     connect(plan_.get(), &CallPlan::Finished, this, &FrmSenden::CallsEnded);
 }
@@ -290,6 +312,17 @@ void FrmSenden::CallsEnded(const QList<PlannedOutcome>& outcomes) {
         }
     }
     CloseWindow();
+}
+
+void FrmSenden::AnnounceStatus(const QString& status) {
+    // A countdown is told when it starts; its end is the next step, told as every step is. A
+    // screen reader that spoke each second would drown everything else.
+    const bool countdown = IsRedialCountdown(status);
+    const bool countdownGoesOn = countdown && countingDown_;
+    countingDown_ = countdown;
+    if (!countdownGoesOn) {
+        announcer_->Announce(status);
+    }
 }
 
 void FrmSenden::Cancel() {

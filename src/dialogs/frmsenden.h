@@ -15,6 +15,7 @@ class QTimer;
 
 namespace rufblitz {
 
+class Announcer;
 struct ProgramState;
 class SerialPort;
 class RadioWaves;
@@ -63,6 +64,7 @@ class FrmSenden : public QDialog {
   private:
     void StartCall();
     void CallsEnded(const QList<PlannedOutcome>& outcomes);
+    void AnnounceStatus(const QString& status);
     void Cancel();
     void AnimationStep();
     void ShowRing(int ring, bool shown);
@@ -79,8 +81,9 @@ class FrmSenden : public QDialog {
     RadioWaves* waves_ = nullptr;
     QPushButton* cancelButton_ = nullptr;  // cmdAbbrechen
     QLineEdit* statusLine_ = nullptr;      // txtStatus
-    QTimer* animationTimer_ = nullptr;     // Zeit1
-    QTimer* startTimer_ = nullptr;         // Zeit2
+    Announcer* announcer_ = nullptr;
+    QTimer* animationTimer_ = nullptr;  // Zeit1
+    QTimer* startTimer_ = nullptr;      // Zeit2
 
     std::array<bool, RingCount> rings_{};
     static int animationRing_;
@@ -88,6 +91,7 @@ class FrmSenden : public QDialog {
     bool callEnded_ = false;
     bool cancelled_ = false;
     bool stopped_ = false;
+    bool countingDown_ = false;  // the status line shows the redial countdown
 };
 
 }  // namespace rufblitz

@@ -23,13 +23,14 @@ std::optional<int> PageThroughGateway(const QString& arguments, const ProgramOpt
     if (!calls) {
         return 2;
     }
-    // Members the book no longer has are reported here; the rest go to the gateway.
+    // Members the book no longer has or holds without a number are reported here; the rest go to
+    // the gateway.
     QList<PlannedOutcome> outcomes;
     QList<QueuedPage> pages;
     QList<qsizetype> pageOf;  // the call each page is for
     for (qsizetype i = 0; i < calls->Calls.size(); ++i) {
         const PlannedCall& call = calls->Calls[i];
-        PlannedOutcome outcome{call.Label, PlannedOutcome::Kind::NotInBook};
+        PlannedOutcome outcome{call.Label, call.WithoutRequest};
         if (call.Request) {
             const auto& request = std::get<PageRequest>(*call.Request);
             QueuedPage page;

@@ -33,7 +33,6 @@
 #include "dialogs/frmrufgruppen.h"
 #include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
-#include "platform/launcherstore.h"
 #include "platform/text.h"
 #include "shell/groupreport.h"
 #include "shell/program.h"
@@ -389,24 +388,39 @@ void Hauptform::GroupSendEnded(const QString& groupName, const QList<PlannedOutc
     statusRule_.ForgetOutcome();
 }
 
-bool Hauptform::ConfirmExit() {
-    return ShowMessage(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"),
-                       MsgIcon::Question, MsgButtons::YesNo) == QMessageBox::Yes;
+void Hauptform::AskToExit() {
+    if (exitAsked_) {
+        return;
+    }
+    exitAsked_ = true;
+    AskQuestion(state_, this, QStringLiteral("Wollen Sie das Programm beenden?"), [this](bool yes) {
+        exitAsked_ = false;
+        if (!yes) {
+            return;
+        }
+        exitConfirmed_ = true;
+        // Answered while a close request waits for it: that request closes.
+        if (!inCloseEvent_) {
+            close();
+        }
+    });
 }
 
 void Hauptform::Exit() {
-    if (ConfirmExit()) {
-        exitConfirmed_ = true;
-        close();
-    }
+    AskToExit();
 }
 
 void Hauptform::closeEvent(QCloseEvent* event) {
     // The program ends only after the question, also when the window manager asks to close
     // (its close button, Alt+F4, the task bar).
-    if (!closing_ && !exitConfirmed_ && !ConfirmExit()) {
-        event->ignore();
-        return;
+    if (!closing_ && !exitConfirmed_) {
+        inCloseEvent_ = true;
+        AskToExit();
+        inCloseEvent_ = false;
+        if (!exitConfirmed_) {
+            event->ignore();
+            return;
+        }
     }
     if (!closing_) {
         closing_ = true;
@@ -439,27 +453,23 @@ void Hauptform::PlaceIcon() {
         recipientList_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    LauncherStore launchers;
-    FrmGruppe dialog(state_, launchers, this);
-    dialog.exec();
+    ShowModalDialog(new FrmGruppe(state_, launchers_, this));
 }
 
 void Hauptform::OpenRecipientBook() {
-    {
-        FrmEmpfaenger dialog(state_, this);
-        dialog.exec();
-    }
-    FillRecipientList();
+    auto* book = new FrmEmpfaenger(state_, this);
+    connect(book, &QDialog::finished, this, &Hauptform::FillRecipientList);
+    ShowModalDialog(book);
 }
 
 void Hauptform::OpenGroups() {
-    {
-        FrmRufgruppen dialog(state_, this);
-        if (dialog.exec() != QDialog::Accepted) {
-            return;
+    auto* groups = new FrmRufgruppen(state_, this);
+    connect(groups, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) {
+            FillRecipientList();
         }
-    }
-    FillRecipientList();
+    });
+    ShowModalDialog(groups);
 }
 
 void Hauptform::OpenLogViewer() {
@@ -482,8 +492,7 @@ void Hauptform::OpenReRegistration() {
 }
 
 void Hauptform::OpenAbout() {
-    FrmInfo dialog(state_, this);
-    dialog.exec();
+    ShowModalDialog(new FrmInfo(state_, this));
 }
 
 void Hauptform::keyPressEvent(QKeyEvent* event) {

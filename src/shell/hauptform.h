@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "common/mainwindowlink.h"
+#include "platform/launcherstore.h"
 #include "shell/mainmenu.h"
 #include "shell/statuslinerule.h"
 
@@ -78,7 +79,8 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     void BuildWindow();
     void BuildMenus();
     void Run(MenuCommand command);
-    bool ConfirmExit();
+    // Asks whether the program is to end, and closes the window on Yes.
+    void AskToExit();
     // After a page: the focus back where it was, the outcome in the status line.
     void SendEnded(const QPointer<QWidget>& hadFocus);
     // Pages every member of the group with the typed message, then tells how each call ended.
@@ -97,9 +99,12 @@ class Hauptform final : public QMainWindow, public MainWindowLink {
     QLineEdit* statusLine_ = nullptr;     // txtStatus
     Announcer* announcer_ = nullptr;      // in Frame3D2, the status bar
     QPointer<FrmLogDat> logViewer_;
+    LauncherStore launchers_;  // what the icon dialog places launchers with
     StatusLineRule statusRule_;
     bool closing_ = false;
-    bool exitConfirmed_ = false;  // "&Ende" asked already
+    bool exitConfirmed_ = false;  // the user has said Yes to ending
+    bool exitAsked_ = false;      // the question is on the screen
+    bool inCloseEvent_ = false;
 };
 
 // How cboName shows a group: "Bereitschaft (Gruppe)".

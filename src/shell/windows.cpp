@@ -73,6 +73,23 @@ void EndForSignal(QWidget& main) {
     QCoreApplication::exit(0);
 }
 
+namespace {
+
+// A message of the start, before the program's event loop runs: the box runs on that loop, which
+// ends as the box closes.
+void TellAtStart(ProgramState& state, const QString& text, MsgIcon icon) {
+    bool closed = false;
+    ShowMessage(state, nullptr, text, icon, [&closed] {
+        closed = true;
+        QCoreApplication::quit();
+    });
+    if (!closed) {
+        QApplication::exec();
+    }
+}
+
+}  // namespace
+
 int RunWithWindows(int argc, char** argv) {
     const ParsedCommandLine command = ProgramCommandLine(argc, argv);
     const ProgramOptions options = ProgramOptionsFor(command.Options);
@@ -109,11 +126,11 @@ int RunWithWindows(int argc, char** argv) {
     // Only a command line may wait for its turn; the main window is for a user who can retry.
     const std::optional<int> wait = arguments.isEmpty() ? std::nullopt : options.WaitSeconds;
     if (const QString refusal = StartUp(state, instance, wait); !refusal.isEmpty()) {
-        ShowMessage(state, nullptr, refusal, MsgIcon::None);
+        TellAtStart(state, refusal, MsgIcon::None);
         return 2;
     }
     for (const QString& warning : DataFileWarnings(state)) {
-        ShowMessage(state, nullptr, warning, MsgIcon::Stop);
+        TellAtStart(state, warning, MsgIcon::Stop);
     }
 
     // A signal to end the program cancels the call that runs (see StopSignals).
@@ -122,7 +139,7 @@ int RunWithWindows(int argc, char** argv) {
         QObject::connect(&instance, &SingleInstance::ActivationRequested,
                          [] { BringToFront(nullptr); });
         const auto tell = [&state](const QString& text) {
-            ShowMessage(state, nullptr, text, MsgIcon::Stop);
+            TellAtStart(state, text, MsgIcon::Stop);
         };
         const std::optional<CommandLineCalls> calls = CallsForCommandLine(state, arguments, tell);
         if (!calls || stopSignals.Arrived()) {

@@ -24,6 +24,8 @@ QString PlannedOutcome::Text() const {
             return QStringLiteral("nicht gesendet");
         case Kind::NotInBook:
             return QStringLiteral("nicht im Empfängerbuch, nicht gesendet");
+        case Kind::NoNumber:
+            return QStringLiteral("keine Rufnummer gespeichert, nicht gesendet");
         case Kind::NotCalled:
             return QStringLiteral("nicht gesendet (abgebrochen)");
     }
@@ -55,12 +57,17 @@ QList<PlannedCall> CallsForGroup(const RecipientGroup& group, const QString& boo
         PlannedCall call{member, std::nullopt};
         if (const int found = FindName(names, member, {.Trimmed = true}); found >= 0) {
             const RecipientRecord record = ReadRecipient(bookPath, entries[found].Slot);
-            PageRequest page;
-            page.Number = CheckPagerNumber(record.Number, NumberSource::GroupMember).Dialled;
-            page.Message = message ? *message : TrimBlanks(record.Message);
-            page.RecipientName = names[found];
+            const PagerNumber number = CheckPagerNumber(record.Number, NumberSource::GroupMember);
             call.Label = names[found];
-            call.Request = page;
+            if (number.Fault != NumberFault::None) {
+                call.WithoutRequest = PlannedOutcome::Kind::NoNumber;
+            } else {
+                PageRequest page;
+                page.Number = number.Dialled;
+                page.Message = message ? *message : TrimBlanks(record.Message);
+                page.RecipientName = names[found];
+                call.Request = page;
+            }
         }
         calls.append(call);
     }
@@ -147,7 +154,7 @@ void CallPlan::NextCall() {
         if (cancelled_) {
             current_.What = PlannedOutcome::Kind::NotCalled;
         } else if (!call.Request) {
-            current_.What = PlannedOutcome::Kind::NotInBook;
+            current_.What = call.WithoutRequest;
         } else if (refused_) {
             // What stopped one call before the modem (the port, its settings) stops the next.
             current_.What = PlannedOutcome::Kind::Refused;

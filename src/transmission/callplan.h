@@ -17,13 +17,6 @@ class Clock;
 class SerialPort;
 class WakeUp;
 
-// One call of a plan: whom it goes to and what it sends. A member of a group that left the book
-// has no request; it is reported and not called.
-struct PlannedCall {
-    QString Label;  // the recipient's name, as the status line and the outcome lines say it
-    std::optional<CallRequest> Request;
-};
-
 // How one planned call ended.
 struct PlannedOutcome {
     enum class Kind {
@@ -31,6 +24,8 @@ struct PlannedOutcome {
         Refused,    // stopped before the modem dialogue: nothing was sent
         NotInBook,  // a group member the book no longer has
         NotCalled,  // the user cancelled before its turn
+        // Last: the numbers before it travel between the command line and the gateway.
+        NoNumber,  // a group member the book holds without a pager number
     };
     QString Label;
     Kind What = Kind::NotCalled;
@@ -42,6 +37,15 @@ struct PlannedOutcome {
     QString Text() const;
     // "Meier: Funkruf wurde angenommen", a member's line in a group's report.
     QString Line() const { return Label + QStringLiteral(": ") + Text(); }
+};
+
+// One call of a plan: whom it goes to and what it sends. A member of a group that left the book,
+// or that the book holds without a number, has no request; it is reported and not called.
+struct PlannedCall {
+    QString Label;  // the recipient's name, as the status line and the outcome lines say it
+    std::optional<CallRequest> Request;
+    // How it ends when it has no request.
+    PlannedOutcome::Kind WithoutRequest = PlannedOutcome::Kind::NotInBook;
 };
 
 // What the status line says before each step of call `index` of `calls`, "Meier (1 von 3): "

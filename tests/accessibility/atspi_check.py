@@ -33,6 +33,7 @@ EXPECTED = {
     ]),
     "Senden": ("dialog", "Ruf senden", [
         ("push button", "Rufen abbrechen", []),
+        ("text", "Status", []),
     ]),
     "Grundeinstellungen": ("dialog", "Grundeinstellungen", [
         ("combo box", "Com-Port", ["Com-Port"]),
@@ -51,7 +52,11 @@ EXPECTED = {
     "Anschlüsse": ("dialog", "Anschlüsse", [
         ("combo box", f"Com{n}", [f"Com{n}"]) for n in range(1, 5)
     ]),
-    "Modem testen": ("dialog", "Modem testen", []),
+    # Its first button reads "Abbrechen" while the test runs, "Schließen" once it is over.
+    "Modem testen": ("dialog", "Modem testen", [
+        ("push button", "Hilfe", []),
+        ("text", "Modemdialog", []),
+    ]),
     "Empfänger": ("dialog", "Empfänger", [
         ("combo box", "Name", ["Name"]),
         ("text", "Rufnummer", ["Rufnummer"]),
@@ -102,7 +107,7 @@ EXPECTED = {
 # suffices (role, name).
 UNLABELLED = {("text", "Status"), ("text", "Modemdialog"), ("label", "Thema")}
 # The windows being reworked elsewhere: what they read is printed, a difference is no failure yet.
-PENDING = {"Senden", "Modem testen"}
+PENDING = set()
 # The main window's tab order as a screen reader meets it (role, what is spoken).
 MAIN_TAB_ORDER = [("combo box", "Name"), ("text", "Nachricht eingeben"),
                   ("push button", "Ruf senden"), ("text", "Status"), ("text", "Rufnummer")]
@@ -376,8 +381,7 @@ class Tour:
                    f"the main window's status bar announced the outcome, not {notified}")
         # Each step of the call, told by the transmission window.
         for step in ("Modem wird initialisiert", "Eingabe abwarten", "Verbindungsabbau"):
-            self.check(repr(step) in notified, f"Senden: the step {step!r} was not announced",
-                       pending=True)
+            self.check(repr(step) in notified, f"Senden: the step {step!r} was not announced")
         self.say()
 
     def settings_inner(self, window):

@@ -194,8 +194,11 @@ class Session:
         subprocess.run([os.path.join(self.source_dir, "scripts", "demo-setup.sh"), self.home],
                        env=self.env, check=True, capture_output=True, timeout=30)
         link = os.path.join(self.home, "modem")
-        self._spawn("modemsim", [self.modemsim, "--link", link, "--transcript",
-                                 os.path.join(self.home, "modemsim.jsonl")])
+        # A modem takes a moment for each reply, as a real one does: a step as short as an
+        # instant reply would be over before a screen reader has asked what it was told (the
+        # hang-up is the last thing the transmission window says before it closes).
+        self._spawn("modemsim", [self.modemsim, "--link", link, "--reply-delay", "400",
+                                 "--transcript", os.path.join(self.home, "modemsim.jsonl")])
         _wait_until(lambda: os.path.exists(link), 10, "the modem simulator made no link")
 
     def program(self, args=()):

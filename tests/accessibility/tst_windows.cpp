@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,8 +27,10 @@
 #include "dialogs/frminfo.h"
 #include "dialogs/frmlogdat.h"
 #include "dialogs/frmmodemdialog.h"
+#include "dialogs/frmmodemtest.h"
 #include "dialogs/frmoption.h"
 #include "dialogs/frmrufgruppen.h"
+#include "dialogs/frmsenden.h"
 #include "dialogs/frmumbuchen.h"
 #include "dialogs/helpviewer.h"
 #include "platform/launcherstore.h"
@@ -36,6 +39,8 @@
 #include "storage/recipients.h"
 #include "storage/settings.h"
 #include "support/accessibletree.h"
+#include "support/forwardingport.h"
+#include "support/scriptedport.h"
 #include "support/testsupport.h"
 
 using namespace rufblitz;
@@ -79,6 +84,27 @@ const WindowCase Windows[] = {
          {"cmdSenden", Role::Button, "Ruf senden", "", "Klicken Sie hier zum Rufsenden"},
          {"Frame3D2", Role::StatusBar, ""},
          {"txtStatus", Role::EditableText, "Status"},
+     }},
+    {"transmission",
+     Role::Dialog,
+     "Ruf senden",
+     {
+         {"cmdAbbrechen", Role::Button, "Rufen abbrechen"},
+         {"fmeStatus", Role::StatusBar, ""},
+         {"txtStatus", Role::EditableText, "Status"},
+         // The radio waves only decorate.
+         {"Panel3D1", Role::Border, "", "", nullptr, false},
+         {"Funkwellen", Role::Border, "", "", nullptr, false},
+     }},
+    {"modem test",
+     Role::Dialog,
+     "Modem testen",
+     {
+         {"cmdSchließen", Role::Button, "Abbrechen"},
+         {"cmdHilfe", Role::Button, "Hilfe"},
+         {"txtDialog", Role::EditableText, "Modemdialog"},
+         // Selectable, so that a command it names can be copied; it reads as its text.
+         {"lblErgebnis", Role::StaticText, "Das Modem wird getestet..."},
      }},
     {"book",
      Role::Dialog,
@@ -305,6 +331,11 @@ class OpenWindows {
         AppendLogRecord(state_.Paths.LogPath(), record, QStringLiteral("Meier"),
                         QDateTime(QDate(2026, 12, 21), QTime(9, 12, 5)));
         help_.SetHelpFile(QStringLiteral(RUFBLITZ_SOURCE_DIR "/help/RUFBLITZ.HLP"));
+        // A scripted modem in simulated time: a call or a test stays at its first step until a
+        // test moves the time on.
+        state_.Adapters.NewSerialPort = [this]() -> std::unique_ptr<SerialPort> {
+            return std::make_unique<ForwardingPort>(port_);
+        };
     }
 
     QWidget* Open(const QString& key) {
@@ -323,6 +354,19 @@ class OpenWindows {
                 book->findChild<QPushButton*>("cmdNEU")->click();
             }
             return book;
+        }
+        if (key == "transmission") {
+            return Show(std::make_unique<FrmSenden>(
+                state_, PageRequest{"1234567", "112", false, QStringLiteral("Meier")}));
+        }
+        if (key == "modem test") {
+            auto* test = Show(std::make_unique<FrmModemtest>(state_, state_.Settings,
+                                                             QStringLiteral("/dev/ttyS1")));
+            // Read while the test runs.
+            if (!WaitFor([test] { return test->IsRunning(); })) {
+                qWarning("the modem test did not start");
+            }
+            return test;
         }
         if (key == "log viewer") {
             return Show(std::make_unique<FrmLogDat>(state_));
@@ -356,6 +400,8 @@ class OpenWindows {
         return nullptr;
     }
 
+    SimulatedTime& Time() { return time_; }
+
   private:
     QWidget* Keep(std::unique_ptr<QWidget> window) {
         QWidget* shown = window.get();
@@ -377,6 +423,8 @@ class OpenWindows {
     TempProgramDir dir_;
     PrivateXdgHomes xdg_;
     ProgramState state_;
+    SimulatedTime time_{state_};
+    ScriptedPort port_{time_.clock};
     LauncherStore launchers_;
     HelpViewer help_;
     std::vector<std::unique_ptr<QWidget>> kept_;
@@ -392,6 +440,7 @@ class ScreenReaderTest : public QObject {
     void everyWindow();
     void chosenEntriesAreTold_data();
     void chosenEntriesAreTold();
+    void modemTestIsTold();
 };
 
 void ScreenReaderTest::everyWindow_data() {
@@ -515,6 +564,21 @@ void ScreenReaderTest::chosenEntriesAreTold() {
     QCOMPARE(box->currentText(), told.at(1));
     QTest::qWait(50);
     QCOMPARE(events.TakeAnnouncements(), QStringList{});
+}
+
+// What the modem test finds is heard as it shows, the focus staying on the window's button.
+void ScreenReaderTest::modemTestIsTold() {
+    AccessibilityEvents events;
+    OpenWindows windows;
+    auto* test = static_cast<FrmModemtest*>(windows.Open(QStringLiteral("modem test")));
+    QVERIFY(QTest::qWaitForWindowActive(test));
+    QVERIFY(windows.Time().RunUntil([test] { return !test->IsRunning(); }));
+    QVERIFY(events.WaitForAnnouncement());
+    QCOMPARE(events.TakeAnnouncements(),
+             (QStringList{"Das Modem wird getestet...",
+                          "Das Modem ist bereit: es antwortet auf AT mit OK. Auf ATI gibt es "
+                          "keine Auskunft."}));
+    QCOMPARE(QApplication::focusWidget(), test->findChild<QPushButton*>("cmdSchließen"));
 }
 
 QTEST_MAIN(ScreenReaderTest)

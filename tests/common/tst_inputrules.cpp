@@ -96,6 +96,8 @@ class InputRulesTest : public QObject {
         QTest::newRow("page: empty") << page << "" << empty << "";
         QTest::newRow("group: blanks dropped") << group << " 1234567  " << none << "1234567";
         QTest::newRow("group: tabs kept") << group << "\t1234567" << none << "\t1234567";
+        QTest::newRow("group: only blanks") << group << "       " << empty << "";
+        QTest::newRow("group: empty") << group << "" << empty << "";
         QTest::newRow("SNPP: a number")
             << int(NumberSource::SnppPager) << "1234567" << none << "1234567";
         QTest::newRow("SNPP: a name")

@@ -647,12 +647,14 @@ void TestEmpfaeng::messageField_rightClickOpensTheEditMenu() {
     QLineEdit* box = f.Edit("txtNachricht");
     QWidget* focusInMenu = nullptr;
     bool shown = false;
-    Later([&] {
+    const auto whileOpen = [&] {
         shown = WaitFor([&] { return QApplication::activePopupWidget() == menu.Menu(); }, 5000);
         focusInMenu = QApplication::focusWidget();
         menu.Menu()->close();
-    });
+    };
     QTest::mouseClick(box, Qt::RightButton);
+    // The popup opens on this event loop: it is looked at while it is open.
+    whileOpen();
     QVERIFY(shown);
     QCOMPARE(focusInMenu, box);
     QVERIFY(menu.Cut()->isVisible());

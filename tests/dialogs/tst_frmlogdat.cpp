@@ -347,7 +347,7 @@ void TestFrmLogDat::messagePopup_offersOnlyCopy() {
     EditMenu& menu = f.main->EditMenu();
     QStringList offered;
     QWidget* focusInMenu = nullptr;
-    Later([&] {
+    const auto whileOpen = [&] {
         if (WaitFor([&] { return QApplication::activePopupWidget() == menu.Menu(); }, 5000)) {
             for (QAction* a : menu.Menu()->actions()) {
                 if (a->isVisible()) {
@@ -357,8 +357,10 @@ void TestFrmLogDat::messagePopup_offersOnlyCopy() {
             focusInMenu = QApplication::focusWidget();
         }
         menu.Menu()->close();
-    });
+    };
     QTest::mouseClick(f.Text(), Qt::RightButton);
+    // The popup opens on this event loop: it is looked at while it is open.
+    whileOpen();
     // Taken while the popup was open: nothing came back early.
     QCOMPARE(offered, QStringList({"&Kopieren"}));
     QCOMPARE(focusInMenu, f.Text());

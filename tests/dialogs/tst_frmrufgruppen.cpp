@@ -476,6 +476,7 @@ void TestRufgruppen::unchanged_fileIsNotRewritten() {
             MessageBoxAnswerer boxes;
             boxes.Answer(QMessageBox::Yes);
             f.Click("cmdLöschen");
+            QVERIFY(boxes.WaitUntilAnswered());
             f.ActiveAgain();
         }
     } else if (action == "renamed and back") {

@@ -4,12 +4,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "dialogs/frmsenden.h"
 #include "storage/log.h"
 #include "storage/settings.h"
+#include "support/accessibletree.h"
 #include "support/dialogsupport.h"
 #include "support/fakemainwindow.h"
 #include "support/forwardingport.h"
@@ -70,6 +73,7 @@ class FrmSendenTest : public QObject {
     void cancelDuringPause();
     void pauseAcrossMidnight();
     void groupWithRedialCancelledInTheCountdown();
+    void stepsAreAnnounced();
     void pauseIgnoresClockSteps_data();
     void pauseIgnoresClockSteps();
     void controlCharactersNeverReachTheModem_data();
@@ -142,6 +146,15 @@ void FrmSendenTest::RunCall(const std::function<void(FrmSenden&)>& before,
     w.show();
     QVERIFY(time_->RunUntil([&w] { return !w.CallsRunning(); }));
     QVERIFY(!w.isVisible());
+    // A problem's box runs on the event loop and belongs to the window: it is answered before
+    // the window goes.
+    WaitFor(
+        [&w] {
+            const QList<QMessageBox*> boxes = w.findChildren<QMessageBox*>();
+            return std::none_of(boxes.cbegin(), boxes.cend(),
+                                [](const QMessageBox* box) { return box->isVisible(); });
+        },
+        5000);
     if (after) {
         after(w);
     }
@@ -532,6 +545,48 @@ void FrmSendenTest::groupWithRedialCancelledInTheCountdown() {
     QCOMPARE(outcomes[1].What, PlannedOutcome::Kind::NotCalled);
     QCOMPARE(port_->Writes().filter("ATDT0").size(), 1);
     QCOMPARE(Logged(), 1);
+}
+
+// A screen reader hears each step as the status line shows it, without the focus moving there;
+// of the redial countdown only its start, and its end as the next attempt's first step.
+void FrmSendenTest::stepsAreAnnounced() {
+    state_->Settings.Wahlversuche = 2;
+    state_->Settings.Wahlabstand = 5;
+    port_->OnCommand("ATDT0", {{50, "ATDT016811234567;\r"}, {1000, "\r\nBUSY\r\n"}});
+    FrmSenden w(*state_, main_->Page());
+    QStringList shown;
+    connect(&w, &FrmSenden::StatusChanged, this, [&](const QString& status) {
+        shown << status;
+        if (status == "Modem wird initialisiert" && shown.size() > 1) {
+            // The second attempt goes through.
+            port_->OnCommand("ATDT0", {{50, "ATDT016811234567;\r"}, {1000, "\r\nOK\r\n"}});
+        }
+    });
+    AccessibilityEvents events;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(time_->RunUntil([&w] { return !w.CallsRunning(); }));
+    QCOMPARE(state_->Shared.OutcomeText(), Accepted);
+    const QStringList countdown = {"Wahlwiederholung in 5 s", "Wahlwiederholung in 4 s",
+                                   "Wahlwiederholung in 3 s", "Wahlwiederholung in 2 s",
+                                   "Wahlwiederholung in 1 s"};
+    const qsizetype counted = shown.indexOf(countdown.first());
+    QVERIFY(counted > 0);
+    QCOMPARE(shown.mid(counted, countdown.size()), countdown);
+    QCOMPARE(shown.at(counted + countdown.size()), QStringLiteral("Modem wird initialisiert"));
+    QStringList expected = shown;
+    expected.remove(counted + 1, countdown.size() - 1);
+    const QStringList heard = events.TakeAnnouncements();
+    QCOMPARE(heard, expected);
+    for (const char* step : {"Modem wird initialisiert", "Eingabe abwarten", "Verbindungsabbau"}) {
+        QVERIFY2(heard.contains(QString::fromUtf8(step)), step);
+    }
+    // Told from the window's status bar, around the status line.
+    QAccessibleInterface* notification =
+        QAccessible::queryAccessibleInterface(w.findChild<QLabel*>("lblAnsage"));
+    QVERIFY(notification != nullptr);
+    QCOMPARE(notification->parent()->role(), QAccessible::StatusBar);
+    QCOMPARE(notification->parent()->object(), Status(w)->parentWidget());
 }
 
 void FrmSendenTest::pauseAcrossMidnight() {

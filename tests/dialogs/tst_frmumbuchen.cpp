@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "common/elements.h"
 #include "common/helpcontext.h"
 #include "common/programstate.h"
 #include "dialogs/frmsenden.h"
@@ -37,6 +41,7 @@ class FrmUmbuchenTest : public QObject {
     void closingWithoutCall_data();
     void closingWithoutCall();
     void wholeReRegistrationAgainstModem();
+    void portProblemOutlivesTheDialog();
 
   private:
     void OpenActive();
@@ -268,6 +273,30 @@ void FrmUmbuchenTest::closingWithoutCall() {
     QTest::qWait(50);
     QCOMPARE(main_->focusWidget(), main_->Number);
     QVERIFY(!QFile::exists(state_->Paths.IniPath()));
+}
+
+// The call's problem is told in a box that stays when the transmission window and this dialog,
+// which close as the call ends, have gone.
+void FrmUmbuchenTest::portProblemOutlivesTheDialog() {
+    dir_->Write(SettingsFileName, "[Modem]\r\nPort=2\r\n[Ports]\r\nCOM2=" +
+                                      dir_->File("ttyGone").toLocal8Bit() + "\r\n");
+    QVERIFY(LoadSettings(state_->Paths.IniPath(), state_->Settings));
+    main_->show();
+    QPointer<FrmUmbuchen> dialog = new FrmUmbuchen(*state_, main_.get());
+    ShowModalDialog(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    dialog->findChild<QLineEdit*>("txtLegitimation")->setText(QStringLiteral("4711"));
+    dialog->findChild<QLineEdit*>("txtPLZ")->setText(QStringLiteral("12345"));
+    QTest::keyClick(dialog->findChild<QLineEdit*>("txtPLZ"), Qt::Key_Return);
+    QVERIFY(WaitFor([&dialog] { return dialog == nullptr; }));
+    QTest::qWait(50);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box != nullptr);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("Der COM-Port kann nicht geöffnet werden! Prüfen Sie den "
+                                         "Anschluß!"));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void FrmUmbuchenTest::wholeReRegistrationAgainstModem() {

@@ -91,6 +91,21 @@ class TestGroups : public QObject {
         QCOMPARE(Logged(home.dir.Path()), QStringList{"Anna Schulz: " + Accepted});
     }
 
+    // A member stored without a number gets its line and no call: dialling it would page the
+    // network's number alone.
+    void memberWithoutANumber() {
+        ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});
+        QVERIFY(sim.Start());
+        Home home(sim, "Ohne=Leer;Meier\r\n");
+        home.dir.Write("EMPFANG.RBX", Book + RecipientSlotBytes("Leer", "       ", "55", "5"));
+        const Outcome o = RunRufblitz(home.dir.Path(), {"/Ohne"});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.out,
+                 "Leer: keine Rufnummer gespeichert, nicht gesendet\nMeier: " + Accepted + "\n");
+        QCOMPARE(sim.Commands(), Page("1111111", "11"));
+        QCOMPARE(Logged(home.dir.Path()), QStringList{"Meier: " + Accepted});
+    }
+
     // A member named twice is paged once, in its first place.
     void memberNamedTwice() {
         ModemSim sim({"--dial-delay", "50", "--tone-delay", "10"});

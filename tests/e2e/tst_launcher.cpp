@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,12 +161,19 @@ class LauncherTest : public QObject {
         }
         names->setCurrentIndex(index);
         main.ChooseRecipient(index);
-        Later([] {
-            auto* dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            dialog->findChild<QPushButton*>("cmdOK")->click();
-        });
+        // The dialog opens on this event loop, not in one of its own.
         main.PlaceIcon();
+        QPointer<FrmGruppe> dialog;
+        WaitFor([&dialog] {
+            dialog = qobject_cast<FrmGruppe*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        });
+        if (dialog == nullptr) {
+            qWarning("the icon dialog did not open");
+            return {};
+        }
+        dialog->findChild<QPushButton*>("cmdOK")->click();
+        WaitFor([&dialog] { return dialog == nullptr || !dialog->isVisible(); });
         return PlacedExec();
     }
 

@@ -39,6 +39,7 @@
 #include "support/accessibletree.h"
 #include "support/dialogsupport.h"
 #include "support/forwardingport.h"
+#include "support/recordbytes.h"
 #include "support/scriptedport.h"
 #include "support/testsupport.h"
 #include "support/textentry.h"
@@ -149,6 +150,14 @@ void Focus(QWidget* w) {
 
 QAction* Item(QWidget* main, const QString& name) {
     return main->findChild<QAction*>(name);
+}
+
+// Types `message` into the message box and sends it with Enter; runs the calls.
+bool SendTyped(Fixture& f, const QString& message) {
+    Focus(f.Message());
+    QTest::keyClicks(f.Message(), message);
+    QTest::keyClick(f.Message(), Qt::Key_Return);
+    return f.RunCalls();
 }
 
 }  // namespace
@@ -429,12 +438,9 @@ class TestStart : public QObject {
         f.Pick(2);
         QCOMPARE(f.Number()->text(), QString());
         QCOMPARE(f.main->RecipientName(), QStringLiteral("Team"));  // a launcher names the group
-        Focus(f.Message());
-        QTest::keyClicks(f.Message(), "77");
         MessageBoxAnswerer boxes;
         boxes.Answer(QMessageBox::Ok);
-        QTest::keyClick(f.Message(), Qt::Key_Return);
-        QVERIFY(f.RunCalls());
+        QVERIFY(SendTyped(f, "77"));
         QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
         QCOMPARE(f.modem.Writes().count("ATDT77#;\r"), 2);
         const QString summary = "Gruppe Team: 2 von 3 Rufen angenommen";
@@ -447,6 +453,30 @@ class TestStart : public QObject {
         QCOMPARE(f.Status()->text(), "2 von 3 Rufen angenommen");
         QVERIFY(f.Status()->fontMetrics().horizontalAdvance(f.Status()->text()) + 4 <=
                 f.Status()->width());
+    }
+
+    // A member the book holds without a number (as the Windows program stores a number never
+    // typed: seven blanks) is not paged: dialling would reach the network's number alone. Its
+    // line says why; the others are paged.
+    void groupMemberWithoutANumber() {
+        Fixture f;
+        f.dir.Write("EMPFANG.RBX", RecipientSlotBytes("Meier", "1111111", "11", "1") +
+                                       RecipientSlotBytes("Leer", "       ", "33", "2") +
+                                       RecipientSlotBytes("M\xFCller", "2222222", "22", "3"));
+        f.dir.Write("Rufblitz.INI", "[Gruppen]\r\nTeam=Meier;Leer;M\xFCller\r\n");
+        QVERIFY(f.Load());
+        QCOMPARE(f.Names()->itemText(3), QStringLiteral("Team (Gruppe)"));
+        f.Pick(3);
+        MessageBoxAnswerer boxes;
+        boxes.Answer(QMessageBox::Ok);
+        QVERIFY(SendTyped(f, "77"));
+        QCOMPARE(f.Dials(), (QStringList{"ATDT016811111111;", "ATDT016812222222;"}));
+        QCOMPARE(boxes.Texts(),
+                 QStringList{
+                     "Gruppe Team: 2 von 3 Rufen angenommen\n\nMeier: " + Accepted +
+                     "\nLeer: keine Rufnummer gespeichert, nicht gesendet\nMüller: " + Accepted});
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(ReadLog(f.state.Paths.LogPath()).size(), 2);
     }
 
     // The box and the status line after a group, from the members' outcomes.
@@ -592,10 +622,12 @@ class TestStart : public QObject {
         Fixture f({{"Meier", "1234567", "112"}});
         QVERIFY(f.Load());
         AccessibilityEvents events;
-        const auto announced = [&events] { return events.TakeAnnouncements(); };
+        // The main window's: the transmission window tells its steps in its own status bar.
+        const QString main = f.main->objectName();
+        const auto announced = [&events, &main] { return events.TakeAnnouncements(main); };
         // The recipient chosen with the keys is told too.
         f.Pick(0);
-        QVERIFY(events.WaitForAnnouncement());
+        QVERIFY(events.WaitForAnnouncement(5000, main));
         QCOMPARE(announced(), QStringList{"Meier"});
         QTest::keyClick(f.Names(), Qt::Key_Tab);
         QTest::keyClick(f.Message(), Qt::Key_Tab);
@@ -610,7 +642,7 @@ class TestStart : public QObject {
             QVERIFY(f.RunCalls());
             QCOMPARE(f.portsMade, call);
             QVERIFY(WaitFor([&] { return QApplication::focusWidget() == f.SendButton(); }, 2000));
-            QVERIFY(events.WaitForAnnouncement());
+            QVERIFY(events.WaitForAnnouncement(5000, main));
             QCOMPARE(f.Status()->text(), Accepted);
             QCOMPARE(announced(), QStringList{Accepted});
         }
@@ -863,6 +895,8 @@ class TestStart : public QObject {
         boxes.Answer(QMessageBox::Ok);
         boxes.Answer(QMessageBox::Ok);
         Item(f.main.get(), "mnuBearbeitenAusschneiden")->trigger();
+        // One box after the other, as a user meets them.
+        QVERIFY(WaitFor([&boxes] { return boxes.Pending() == 1; }));
         Item(f.main.get(), "mnuBearbeitenKopieren")->trigger();
         QCOMPARE(boxes.Texts(),
                  (QStringList{"Vor dem Ausschneiden müssen Sie einen Text auswählen!",
@@ -895,7 +929,7 @@ class TestStart : public QObject {
         bool cut = false;
         bool log = false;
         bool paste = false;
-        Later([&] {
+        const auto whileOpen = [&] {
             WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
             shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             cut = edit.Cut()->isVisible();
@@ -904,8 +938,10 @@ class TestStart : public QObject {
             if (shown != nullptr) {
                 shown->close();
             }
-        });
+        };
         QTest::mouseClick(f.Message(), Qt::RightButton);
+        // The popup opens on this event loop: it is looked at while it is open.
+        whileOpen();
         QCOMPARE(shown, edit.Menu());
         QCOMPARE(f.main->focusWidget(), f.Message());
         QVERIFY(cut);
@@ -929,6 +965,7 @@ class TestStart : public QObject {
         stillOpen.show();
         boxes.Answer(QMessageBox::Yes);
         Item(f.main.get(), "beenden")->trigger();
+        QVERIFY(boxes.WaitUntilAnswered());
         QVERIFY(!f.main->isVisible());
         QVERIFY(!stillOpen.isVisible());
         QCOMPARE(closed.count(), 1);

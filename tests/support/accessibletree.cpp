@@ -146,6 +146,9 @@ void AccessibilityEvents::Handle(QAccessibleEvent* event) {
     e.object = event->object();
     if (e.object != nullptr) {
         e.objectName = e.object->objectName();
+        if (const auto* widget = qobject_cast<const QWidget*>(e.object.data())) {
+            e.windowName = widget->window()->objectName();
+        }
     }
     if (QAccessibleInterface* iface = event->accessibleInterface()) {
         if (iface->isValid()) {
@@ -183,14 +186,18 @@ bool IsAnnouncement(const AccessibilityEvents::Event& e) {
 
 }  // namespace
 
-bool AccessibilityEvents::WaitForAnnouncement(int timeoutMs) const {
-    return WaitFor(IsAnnouncement, timeoutMs);
+bool AccessibilityEvents::WaitForAnnouncement(int timeoutMs, const QString& window) const {
+    return WaitFor(
+        [&window](const Event& e) {
+            return IsAnnouncement(e) && (window.isEmpty() || e.windowName == window);
+        },
+        timeoutMs);
 }
 
-QStringList AccessibilityEvents::TakeAnnouncements() {
+QStringList AccessibilityEvents::TakeAnnouncements(const QString& window) {
     QStringList texts;
     for (const Event& e : Take()) {
-        if (IsAnnouncement(e)) {
+        if (IsAnnouncement(e) && (window.isEmpty() || e.windowName == window)) {
             texts << e.name;
         }
     }

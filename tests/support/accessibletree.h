@@ -52,6 +52,7 @@ class AccessibilityEvents {
         QAccessible::Event type = QAccessible::InvalidEvent;
         QPointer<QObject> object;
         QString objectName;
+        QString windowName;  // the objectName of the object's window, for a widget
         QAccessible::Role role = QAccessible::NoRole;
         QString name;  // the object's accessible name when the event was sent
         QString text;  // inserted text of a text event, the new value of a value event
@@ -66,12 +67,13 @@ class AccessibilityEvents {
     // The events so far, forgetting them.
     QList<Event> Take();
     // What the notifications that showed since the last take said, as a screen reader speaks
-    // it; forgets every event so far.
-    QStringList TakeAnnouncements();
+    // it, those of the window named `window` only when one is named; forgets every event so far.
+    QStringList TakeAnnouncements(const QString& window = QString());
     // Waits (processing events) until an event caught since the last Take matches.
     bool WaitFor(const std::function<bool(const Event&)>& matches, int timeoutMs = 5000) const;
-    // Waits until a notification has shown since the last Take.
-    bool WaitForAnnouncement(int timeoutMs = 5000) const;
+    // Waits until a notification has shown since the last Take (in the window named `window`
+    // when one is named).
+    bool WaitForAnnouncement(int timeoutMs = 5000, const QString& window = QString()) const;
 
   private:
     static void Handle(QAccessibleEvent* event);

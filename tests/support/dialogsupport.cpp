@@ -4,9 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "common/helpcontext.h"
+#include "support/testsupport.h"
 
 namespace rufblitz::test {
 
@@ -47,10 +49,30 @@ void MessageBoxAnswerer::Answer(QMessageBox::StandardButton button) {
     impl_->queue << button;
 }
 QStringList MessageBoxAnswerer::Texts() const {
+    WaitWhileBoxesShow();
     return impl_->texts;
 }
 QList<QMessageBox::Icon> MessageBoxAnswerer::Icons() const {
+    WaitWhileBoxesShow();
     return impl_->icons;
+}
+bool MessageBoxAnswerer::WaitUntilAnswered(int timeoutMs) const {
+    return WaitFor([this] { return impl_->queue.isEmpty(); }, timeoutMs);
+}
+
+void MessageBoxAnswerer::WaitWhileBoxesShow() const {
+    // A box shows as the action that asks for it runs; once none has shown for a while, an
+    // answer still queued is for a box that did not come.
+    QElapsedTimer quiet;
+    quiet.start();
+    WaitFor(
+        [this, &quiet] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+                quiet.restart();
+            }
+            return impl_->queue.isEmpty() || quiet.elapsed() > 300;
+        },
+        5000);
 }
 int MessageBoxAnswerer::Pending() const {
     return static_cast<int>(impl_->queue.size());

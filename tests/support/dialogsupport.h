@@ -42,12 +42,18 @@ class MessageBoxAnswerer {
     ~MessageBoxAnswerer();
     // Queue an answer for the next box.
     void Answer(QMessageBox::StandardButton button);
-    // Texts of the boxes answered so far, and their icons.
+    // Texts of the boxes answered so far, and their icons, once every queued answer has been
+    // given or no box has shown for a while (a box runs on the event loop: it is answered after
+    // the action that showed it).
     QStringList Texts() const;
     QList<QMessageBox::Icon> Icons() const;
     int Pending() const;
+    // Waits (processing events) until every queued answer has been given.
+    bool WaitUntilAnswered(int timeoutMs = 5000) const;
 
   private:
+    void WaitWhileBoxesShow() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
