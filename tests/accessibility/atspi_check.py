@@ -11,6 +11,7 @@ hand, the test accessibility_atspi in ctest.
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -440,10 +441,17 @@ def main():
 
             program = session.program()
             tour = Tour(atspi_reader.Reader(session), sys.stdout, not args.brief)
+            from gi.repository import GLib
             try:
                 tour.run(program.pid)
-            except (atspi_reader.ReadError, SessionError) as e:
+            except (atspi_reader.ReadError, SessionError, GLib.GError) as e:
+                # A bus error too: it mostly means the program left the bus, and its status
+                # and standard error below tell why.
                 tour.check(False, str(e))
+                try:
+                    program.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    pass
             if program.poll() is not None:
                 tour.check(False, f"the program ended with status {program.returncode}")
             errors = session.log_text("rufblitz").strip()
